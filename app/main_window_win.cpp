@@ -33,6 +33,9 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"QelvoMainWindow";
 // Posted by the worker that reads the notice pages, once per result.
 constexpr UINT kStartupReadMessage = WM_APP + 1;
+// Posted to itself at the end of the start-up sequence: the reads begin once
+// the window is shown and painted, so that their work never delays that.
+constexpr UINT kStartReadsMessage = WM_APP + 2;
 
 std::atomic<MainWindow*> g_hotkeyWindow{nullptr};
 
@@ -182,6 +185,12 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kTrayCallbackMessage:
       if (tray_) tray_->onCallback(lParam);
       return 0;
+    case kStartReadsMessage:
+#if QELVO_HAVE_STARTUP_NOTICES
+      if (!ending_)
+        startupReads_ = StartupReads::start(hwnd_, kStartupReadMessage, kUpdatePageUrl, kBannerPageUrl);
+#endif
+      return 0;
     case kStartupReadMessage:
       onStartupRead(wParam, lParam);
       return 0;
@@ -309,9 +318,7 @@ void MainWindow::runStartupSequence() {
   // 5 and 6. The update page, then the banner page, read in that order on a
   // worker thread: the window is shown and answers meanwhile, and takes each
   // result when it arrives (onStartupRead).
-#if QELVO_HAVE_STARTUP_NOTICES
-  startupReads_ = StartupReads::start(hwnd_, kStartupReadMessage, kUpdatePageUrl, kBannerPageUrl);
-#endif
+  PostMessageW(hwnd_, kStartReadsMessage, 0, 0);
 }
 
 void MainWindow::onStartupRead([[maybe_unused]] WPARAM result, [[maybe_unused]] LPARAM value) {

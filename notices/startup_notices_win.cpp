@@ -42,9 +42,12 @@ std::shared_ptr<StartupReads> StartupReads::start(HWND window, UINT message, std
   auto reads = std::make_shared<StartupReads>(window, message);
   auto work = std::make_unique<WorkerStart>(WorkerStart{reads, std::move(updateUrl), std::move(bannerUrl)});
   // Nobody waits for the worker: the program may end before it does.
-  UniqueKernelHandle thread(CreateThread(nullptr, 0, readerThread, work.get(), 0, nullptr));
+  UniqueKernelHandle thread(CreateThread(nullptr, 0, readerThread, work.get(), CREATE_SUSPENDED, nullptr));
   if (!thread) return nullptr;
   work.release();
+  // Where the two share a core, the window's start-up goes first.
+  SetThreadPriority(thread.get(), THREAD_PRIORITY_BELOW_NORMAL);
+  ResumeThread(thread.get());
   return reads;
 }
 
