@@ -45,7 +45,7 @@ std::shared_ptr<StartupReads> StartupReads::start(HWND window, UINT message, std
   UniqueKernelHandle thread(CreateThread(nullptr, 0, readerThread, work.get(), CREATE_SUSPENDED, nullptr));
   if (!thread) return nullptr;
   work.release();
-  // Where the two share a core, the window's start-up goes first.
+  // Where the two share a core, the window comes first.
   SetThreadPriority(thread.get(), THREAD_PRIORITY_BELOW_NORMAL);
   ResumeThread(thread.get());
   return reads;
