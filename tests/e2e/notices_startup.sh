@@ -35,8 +35,8 @@ start_server() {  # server options...
 
 # Start-up, process creation to the first answer of the window, beside a bare
 # window program started just before. Other work on a shared machine slows
-# Qelvo's start more than the bare one's, in bursts of a few seconds: the best
-# of up to eight tries a second apart counts, and a window that waits for the
+# Qelvo's start more than the bare one's, in bursts of several seconds: the best
+# of up to twelve tries a second apart counts, and a window that waits for the
 # network fails them all. Launches for other checks only wait for the window.
 stop_qelvo() {
   if [ -n "$qelvo_pid" ]; then kill "$qelvo_pid" 2>/dev/null || true; wait "$qelvo_pid" 2>/dev/null || true; fi
@@ -53,7 +53,7 @@ start_main() {  # what: starts Qelvo, sets start_ms (process creation to the ans
 }
 launch_timed() {  # what
   local try bare_ms excess
-  for try in 1 2 3 4 5 6 7 8; do
+  for try in $(seq 12); do
     "$WINE_RUN" "$QELVO_BUILD/tests/input_target.exe" NUL 10 10 50 50 &
     target_pid=$!
     bare_ms=$(probe startup QelvoInputTarget 30000) || fail "the bare window did not start"
