@@ -12,7 +12,7 @@ stop_server() {
 trap 'stop_server; rm -rf "$dir"' EXIT
 port=$(cat "$QELVO_BUILD/notice-port")
 cp "$QELVO_BUILD/app/Qelvo.exe" "$dir/"
-starts=${STARTUP_BENCH_STARTS:-5}
+starts=${STARTUP_BENCH_STARTS:-9}
 
 echo "| notice pages | bare window ms (median) | Qelvo ms (median) | excess ms (median) | excess ms (worst) | close to exit ms (worst) |"
 echo "|---|---:|---:|---:|---:|---:|"

@@ -2,7 +2,7 @@
 // answers a message, beside the same for a bare window program, the two started
 // in turn so that both see the same machine. Each Qelvo start is ended with a
 // close (the program's own way out) and timed too. Prints one table row.
-// Usage: startup_bench <folder holding Qelvo.exe> <bare window program> <row label> [starts, default 5]
+// Usage: startup_bench <folder holding Qelvo.exe> <bare window program> <row label> [starts, default 9]
 #include <windows.h>
 #include <shellapi.h>
 
@@ -78,7 +78,7 @@ int main() {
   }
   const std::wstring qelvo = std::wstring(argv[1]) + L"\\Qelvo.exe";
   const std::wstring bare = argv[2];
-  const int starts = argc > 4 ? _wtoi(argv[4]) : 5;
+  const int starts = argc > 4 ? _wtoi(argv[4]) : 9;
 
   // A first start writes the skin library beside the program; later ones find it.
   Started warm = startAndWait(qelvo, L"", L"QelvoMainWindow");
