@@ -350,7 +350,7 @@ HWND createHypertextBox(HWND parent, int x, int y, int width, int height, int id
 void setHypertextContent(HWND box, std::string_view gbkMarkup) {
   BoxState* st = stateOf(box);
   if (!st) return;
-  st->runs = parseHypertext(gbkMarkup);
+  st->runs = parseHypertext(cappedMarkup(gbkMarkup));
   std::string plain;
   for (const HypertextRun& run : st->runs) plain += run.lineBreak ? std::string("\r\n") : run.text;
   st->plainText = widen(plain);

@@ -17,7 +17,9 @@
 #endif
 #if __has_include("notices/startup_notices_win.h")
 #define QELVO_HAVE_STARTUP_NOTICES 1
+#include "notices/notice_addresses.h"
 #include "notices/startup_notices_win.h"
+#include "notices/update_notice_window_win.h"
 #endif
 #if __has_include("app/hypertext_box_win.h")
 #define QELVO_HAVE_HYPERTEXT_BOX 1
@@ -29,6 +31,11 @@ namespace qelvo {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"QelvoMainWindow";
+// Posted by the worker that reads the notice pages, once per result.
+constexpr UINT kStartupReadMessage = WM_APP + 1;
+// Posted to itself at the end of the start-up sequence: the reads begin once
+// the window is shown and painted, so that their work never delays that.
+constexpr UINT kStartReadsMessage = WM_APP + 2;
 
 std::atomic<MainWindow*> g_hotkeyWindow{nullptr};
 
@@ -127,6 +134,7 @@ MainWindow::MainWindow(MainWindowServices services)
 MainWindow::~MainWindow() {
   MainWindow* self = this;
   g_hotkeyWindow.compare_exchange_strong(self, nullptr);
+  if (startupReads_) startupReads_->stopPosting();
   if (hwnd_) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     if (tray_) tray_->removeIcon();
@@ -176,6 +184,15 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case kTrayCallbackMessage:
       if (tray_) tray_->onCallback(lParam);
+      return 0;
+    case kStartReadsMessage:
+#if QELVO_HAVE_STARTUP_NOTICES
+      if (!ending_)
+        startupReads_ = StartupReads::start(hwnd_, kStartupReadMessage, kUpdatePageUrl, kBannerPageUrl);
+#endif
+      return 0;
+    case kStartupReadMessage:
+      onStartupRead(wParam, lParam);
       return 0;
     case WM_DESTROY:
       endProgram();
@@ -298,13 +315,21 @@ void MainWindow::runStartupSequence() {
 #endif
   // 4. End starts or stops a run.
   registerHotkey(onEndKey, 35);
-  // 5. Update notice (waits for the network, may open a modal window).
+  // 5 and 6. The update page, then the banner page, read in that order on a
+  // worker thread: the window is shown and answers meanwhile, and takes each
+  // result when it arrives (onStartupRead).
+  PostMessageW(hwnd_, kStartReadsMessage, 0, 0);
+}
+
+void MainWindow::onStartupRead([[maybe_unused]] WPARAM result, [[maybe_unused]] LPARAM value) {
 #if QELVO_HAVE_STARTUP_NOTICES
-  checkForUpdate();
-#endif
-  // 6. Banner text into the banner box.
-#if QELVO_HAVE_STARTUP_NOTICES
-  loadBanner(control(Control::HypertextBox1));
+  if (!startupReads_) return;
+  // The notice is modal over the main window, which is visible by now; the
+  // banner may arrive while it is open and fills in behind it.
+  if (result == StartupReads::kUpdateAnswer && value) showUpdateNotice(kDownloadSiteName, kDownloadUrl);
+  if (result == StartupReads::kBannerText) {
+    setHypertextContent(control(Control::HypertextBox1), startupReads_->takeBannerText());
+  }
 #endif
 }
 
@@ -354,6 +379,8 @@ void MainWindow::onCommand(int id) {
 
 void MainWindow::endProgram() {
   if (ending_.exchange(true)) return;
+  // A read still pending is not waited for: it ends with the process.
+  if (startupReads_) startupReads_->stopPosting();
   // A key held down by a hold line must not stay down after we are gone.
   runner_.releaseHeldKey();
   if (tray_) tray_->removeIcon();

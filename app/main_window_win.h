@@ -19,6 +19,8 @@
 
 namespace qelvo {
 
+class StartupReads;
+
 struct MainWindowServices {
   InputActions& input;
   MessageSink& messages;
@@ -72,6 +74,7 @@ class MainWindow final : public RunnerView, public ScriptList {
   void onCreate();
   void createControls();
   void runStartupSequence();
+  void onStartupRead(WPARAM result, LPARAM value);
   void onCommand(int id);
   void endProgram();
 
@@ -86,6 +89,7 @@ class MainWindow final : public RunnerView, public ScriptList {
   HICON smallIcon_ = nullptr;
   HFONT font_ = nullptr;
   std::unique_ptr<TrayIcon> tray_;
+  std::shared_ptr<StartupReads> startupReads_;  // the notice pages, read on a worker
   std::atomic<int32_t> capturedX_{0};
   std::atomic<int32_t> capturedY_{0};
   std::atomic<bool> ending_{false};

@@ -1,11 +1,10 @@
-// The program's figures under Wine, each beside a reference from the same run:
-//  - start-up: process start until the main window answers a message, beside the
-//    same for a bare window program;
+// The program's figures under Wine, each beside a reference from the same run
+// (start-up has its own bench, startup_bench):
 //  - memory: peak working set after 1 and after 100000 passes of a one-line tap
 //    script (run with the Run button);
 //  - hotkey reaction: End injected down until the first key the run injects,
 //    seen by a low-level hook here; median and p95 over 20 presses.
-// Usage: app_bench <folder holding Qelvo.exe> <input_target.exe> [passes, default 100000]
+// Usage: app_bench <folder holding Qelvo.exe> [passes, default 100000]
 #include <windows.h>
 #include <psapi.h>
 #include <shellapi.h>
@@ -156,12 +155,11 @@ void sendEnd(bool up) {
 int main() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (argc < 3) {
-    fprintf(stderr, "usage: app_bench <program folder> <input_target.exe>\n");
+  if (argc < 2) {
+    fprintf(stderr, "usage: app_bench <program folder> [passes]\n");
     return 2;
   }
   std::wstring qelvo = std::wstring(argv[1]) + L"\\Qelvo.exe";
-  std::wstring target = argv[2];
 
   // A window of ours takes the injected keys while the runs go on.
   WNDCLASSW cls{};
@@ -172,29 +170,9 @@ int main() {
   HWND own = CreateWindowExW(0, cls.lpszClassName, L"app bench", WS_POPUP | WS_VISIBLE, 700, 500, 200, 100,
                              nullptr, nullptr, cls.hInstance, nullptr);
 
-  // Start-up, beside a bare window program (first start of Qelvo writes its
-  // skin library beside it; later starts find it there).
-  std::vector<double> bare, firstStart, laterStarts;
-  for (int i = 0; i < 3; ++i) {
-    PROCESS_INFORMATION pi{};
-    HWND w = nullptr;
-    bare.push_back(startUp(target, L"QelvoInputTarget", L"NUL 10 10 50 50", &pi, &w));
-    stop(pi);
-  }
   PROCESS_INFORMATION app{};
   HWND main = nullptr;
-  for (int i = 0; i < 4; ++i) {
-    double ms = startUp(qelvo, L"QelvoMainWindow", L"", &app, &main);
-    (i == 0 ? firstStart : laterStarts).push_back(ms);
-    if (i < 3) stop(app);
-  }
-  printf("| start-up (process start to main window answering) | ms |\n|---|---|\n");
-  printf("| bare window program (reference), median of 3 | %.0f |\n", median(bare));
-  printf("| Qelvo, first start (writes its skin library) | %.0f |\n", firstStart[0]);
-  printf("| Qelvo, later starts, median of 3 | %.0f |\n\n", median(laterStarts));
-  fflush(stdout);
-
-  if (!loadFirstScript(main)) {
+  if (startUp(qelvo, L"QelvoMainWindow", L"", &app, &main) < 0 || !loadFirstScript(main)) {
     fprintf(stderr, "app_bench: could not load the script\n");
     stop(app);
     return 1;
@@ -233,7 +211,7 @@ int main() {
   fflush(stdout);
   SetForegroundWindow(own);
   pumpFor(300);
-  std::wstring passes = argc > 3 ? argv[3] : L"100000";
+  std::wstring passes = argc > 2 ? argv[2] : L"100000";
   setRepeat(main, passes.c_str());
   double longRun = runWithButton(main, 20 * 60000);
   double afterMany = peakWorkingSetMb(app.hProcess);

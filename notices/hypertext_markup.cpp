@@ -340,6 +340,16 @@ class Parser {
 
 std::vector<HypertextRun> parseHypertext(std::string_view gbkMarkup) { return Parser(gbkMarkup).run(); }
 
+std::string_view cappedMarkup(std::string_view gbkMarkup) {
+  if (gbkMarkup.size() <= kMaxHypertextMarkup) return gbkMarkup;
+  size_t end = 0;
+  for (;;) {
+    const size_t next = end + charLength(gbkMarkup, end);
+    if (next > kMaxHypertextMarkup) return gbkMarkup.substr(0, end);
+    end = next;
+  }
+}
+
 bool isOpenableLink(std::string_view href) {
   href = trimmed(href);
   size_t rest;

@@ -3,6 +3,7 @@
 // <font color size>, <a href> and the entities &lt; &gt; &amp; &quot; &nbsp;.
 // Scripts and styles are dropped with their content; other tags are dropped and
 // their text kept; anything that is not a well-formed tag is shown as text.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +31,14 @@ struct HypertextRun {
 };
 
 std::vector<HypertextRun> parseHypertext(std::string_view gbkMarkup);
+
+// The banner box takes at most this much markup: what lies beyond could never
+// show in it, and its cost stays bounded whatever a page holds.
+inline constexpr size_t kMaxHypertextMarkup = 64 * 1024;
+
+// The longest start of the markup of at most kMaxHypertextMarkup bytes that
+// does not end inside a double-byte character.
+std::string_view cappedMarkup(std::string_view gbkMarkup);
 
 // Only plain web addresses are ever opened: http:// or https://, any case,
 // nothing else (no javascript:, file:, mailto:, relative paths).

@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """Loopback web server for Qelvo's update and banner pages (tests and the run command).
 
-Usage: tools/notice_server.py [--port 18650] [--pages DIR] [--log FILE]
-                              [--new-version] [--port-file FILE] [--idle-exit SECONDS]
+Usage: tools/notice_server.py [--port N] [--pages DIR] [--log FILE] [--new-version]
+                              [--delay SECONDS] [--drop-mid-body]
+                              [--port-file FILE] [--idle-exit SECONDS]
 
-  --port N          port on 127.0.0.1 (default 18650, which the win64 build's addresses use;
-                    0 picks a free port)
+  --port N          port on 127.0.0.1 (default 18650; the win64 build's addresses name the
+                    port in build/win64/notice-port; 0 picks a free port)
   --pages DIR       folder of pages to serve (default notices/pages beside this tool)
   --log FILE        append every request to FILE: the request line and the header lines
                     exactly as received, then a blank line
   --new-version     serve update-new.html, which announces a new version, for /update.html;
                     without it /update.html is the page of the current version (no notice)
+  --delay S         wait S seconds before answering each request (a slow network)
+  --drop-mid-body   send the head and half of each body, then close the connection
   --port-file FILE  write the port actually bound to FILE once the server listens
   --idle-exit S     exit after S seconds without a request (default 0: never)
 
@@ -19,10 +22,12 @@ Besides the files of the pages folder it answers:
   /big/N            N bytes of 'x' (at most 64 MiB), for the read cap
   /echo?b=BYTES     the percent-decoded BYTES as the body (any page content a test needs)
   /quit             answers "bye" and stops the server
-Every answer is HTTP/1.0 with Connection: close.
+Every answer is HTTP/1.0 with Connection: close. In served pages the text {port}
+stands for the port the server listens on.
 """
 import argparse
 import os
+import socket
 import sys
 import threading
 import time
@@ -77,14 +82,25 @@ class Handler(BaseHTTPRequestHandler):
             log.write("\n".join(head) + "\n\n")
 
     def answer(self, status, body, content_type="text/html; charset=utf-8"):
-        self.send_response(status)
-        self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(body)))
-        self.send_header("Cache-Control", "no-cache")
-        self.send_header("Connection", "close")
-        self.end_headers()
-        if self.command != "HEAD":
+        # The client may have gone meanwhile (a program closed during a slow read).
+        try:
+            self.send_response(status)
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Cache-Control", "no-cache")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            if self.command == "HEAD":
+                return
+            if self.server.drop_mid_body:
+                self.wfile.write(body[: len(body) // 2])
+                self.wfile.flush()
+                self.close_connection = True
+                self.connection.shutdown(socket.SHUT_RDWR)
+                return
             self.wfile.write(body)
+        except OSError:
+            self.close_connection = True
 
     def do_GET(self):
         self.record()
@@ -93,6 +109,7 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(200, b"bye", "text/plain")
             threading.Thread(target=self.server.shutdown, daemon=True).start()
             return
+        time.sleep(self.server.delay)
         if path.startswith("/status/"):
             try:
                 status = int(path.split("/")[2])
@@ -124,7 +141,8 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(404, "<html><body>404 页面不存在</body></html>".encode("utf-8"))
             return
         with open(full, "rb") as f:
-            self.answer(200, f.read())
+            body = f.read()
+        self.answer(200, body.replace(b"{port}", str(self.server.server_address[1]).encode()))
 
     do_HEAD = do_GET
 
@@ -135,6 +153,8 @@ def main():
     parser.add_argument("--pages", default=os.path.join(HERE, "..", "notices", "pages"))
     parser.add_argument("--log")
     parser.add_argument("--new-version", action="store_true")
+    parser.add_argument("--delay", type=float, default=0)
+    parser.add_argument("--drop-mid-body", action="store_true")
     parser.add_argument("--port-file")
     parser.add_argument("--idle-exit", type=float, default=0)
     args = parser.parse_args()
@@ -145,6 +165,8 @@ def main():
     server.log_path = os.path.abspath(args.log) if args.log else None
     server.log_lock = threading.Lock()
     server.new_version = args.new_version
+    server.delay = args.delay
+    server.drop_mid_body = args.drop_mid_body
     server.last_request = time.monotonic()
     if args.port_file:
         tmp = args.port_file + ".tmp"

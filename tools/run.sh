@@ -31,11 +31,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The notice pages the program reads at start-up, served on the loopback.
-if [ -f "$root/tools/notice_server.py" ]; then
-  python3 "$root/tools/notice_server.py" >/dev/null 2>&1 &
-  server_pid=$!
-fi
+# The notice pages the program reads at start-up, served on the loopback port
+# that the build's page addresses name.
+python3 "$root/tools/notice_server.py" --port "$(cat "$root/build/win64/notice-port")" >/dev/null 2>&1 &
+server_pid=$!
 
 "$root/build/win64/wine-run" "$program_dir/Qelvo.exe" &
 program_pid=$!

@@ -1,138 +1,220 @@
 #!/usr/bin/env bash
 # The start-up notices in the real Qelvo.exe, against the loopback notice server
-# on the port the win64 build's addresses name (18650): with a new version the
-# notice opens before the main window, which waits for it; with the server down
-# there is no notice, the banner stays empty and the window comes up; a banner
-# page «xx guanggao Hello sguanggao yy» shows « Hello ». Screenshots go to
-# $QELVO_BUILD/screenshots; the start-up times are printed.
-set -euo pipefail
-root=${QELVO_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
-build=${QELVO_BUILD:-$root/build/win64}
-wine_run=${WINE_RUN:-$build/wine-run}
-port=18650
-shots=$build/screenshots
-work=$(mktemp -d "$build/notices-startup.XXXXXX")
-mkdir -p "$shots" "$work/program" "$work/pages"
-cp "$build/app/Qelvo.exe" "$work/program/"
+# on the port the build's page addresses name. Whatever the server does (answers
+# at once, after 6 s, refuses, drops the connection mid-body) the main window is
+# shown and answers within a bare window program's start-up + 150 ms, and Home
+# and End work while the reads are pending. A new version opens the update
+# notice over the visible main window; the banner fills in when it arrives;
+# closing with a read pending ends the program at once with code 0; a 6 MB
+# banner page costs little CPU. Screenshots go to $QELVO_BUILD/screenshots.
+source "$(dirname "$0")/main_common.bash"
 
-if [ -z "${DISPLAY:-}" ]; then
-  export QELVO_XVFB=1
-  source "$root/tools/wine-session.sh"
-  start_wine_session
-fi
-export LC_ALL=zh_CN.UTF-8
-
+port=$(cat "$QELVO_BUILD/notice-port")
+pages="$work/pages"
+mkdir -p "$pages"
+cp "$QELVO_ROOT/notices/pages/"*.html "$pages/"
 server_pid=""
-qelvo_pid=""
-stop_qelvo() {
-  if [ -n "$qelvo_pid" ]; then kill "$qelvo_pid" 2>/dev/null || true; wait "$qelvo_pid" 2>/dev/null || true; fi
-  qelvo_pid=""
-}
 stop_server() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
   server_pid=""
 }
-cleanup() { stop_qelvo; stop_server; rm -rf "$work"; }
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  import -window root "$shots/failure-notices-startup.png" 2>/dev/null || true
-  exit 1
-}
+trap 'stop_server; cleanup_main' EXIT
 
-# Free when nothing listens there (connections left in TIME_WAIT do not count,
-# as for the server itself).
+# Free when nothing listens there (connections in TIME_WAIT do not count).
 port_free() {
   python3 -c "import socket; s=socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1); s.bind(('127.0.0.1',$port))" 2>/dev/null
 }
-# The port is shared with anyone running the program on this machine: wait for it.
-wait_port_free() {
-  for _ in $(seq 300); do port_free && return 0; sleep 0.2; done
-  fail "port $port stays busy"
-}
-start_server() {  # extra server flags...
-  wait_port_free
-  python3 "$root/tools/notice_server.py" --port $port --pages "$work/pages" --log "$work/server.log" "$@" &
+port_taken() { ! port_free; }
+start_server() {  # server options...
+  stop_server
+  wait_for 60 port_free || fail "port $port stays busy"
+  python3 "$QELVO_ROOT/tools/notice_server.py" --port "$port" --pages "$pages" --log "$work/server.log" "$@" &
   server_pid=$!
-  for _ in $(seq 50); do
-    curl -s -o /dev/null "http://127.0.0.1:$port/update.html" && return 0
-    sleep 0.1
-  done
-  fail "the notice server did not start"
+  wait_for 10 port_taken || fail "the notice server did not start"
 }
-now_ms() { date +%s%3N; }
-visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1 || true; }
-start_qelvo() {
-  t0=$(now_ms)
-  (cd "$work/program" && exec "$wine_run" "$work/program/Qelvo.exe") &
+
+# Start-up, process creation to the first answer of the window, beside a bare
+# window program started just before. Other work on a shared machine slows
+# Qelvo's start more than the bare one's, in bursts of several seconds: the best
+# of up to twelve tries a second apart counts, and a window that waits for the
+# network fails them all. Launches for other checks only wait for the window.
+stop_qelvo() {
+  if [ -n "$qelvo_pid" ]; then kill "$qelvo_pid" 2>/dev/null || true; wait "$qelvo_pid" 2>/dev/null || true; fi
+  qelvo_pid=""
+}
+start_main() {  # what: starts Qelvo, sets start_ms (process creation to the answer)
+  stop_qelvo
+  t_start=$SECONDS
+  "$WINE_RUN" "$program/Qelvo.exe" &
   qelvo_pid=$!
+  start_ms=$(probe startup QelvoMainWindow 30000) || fail "$1: the main window did not answer"
+  main_wid=$(xdotool search --onlyvisible --name '^Qelvo—' | head -1)
+  [ -n "$main_wid" ] || fail "$1: the main window is not visible"
 }
-wait_main() {  # seconds: sets main_wid and ready_ms
-  main_wid=""
-  for _ in $(seq $(($1 * 20))); do
-    main_wid=$(visible '^Qelvo—')
-    [ -n "$main_wid" ] && break
-    sleep 0.05
+launch_timed() {  # what
+  local try bare_ms excess
+  for try in $(seq 12); do
+    "$WINE_RUN" "$QELVO_BUILD/tests/input_target.exe" NUL 10 10 50 50 &
+    target_pid=$!
+    bare_ms=$(probe startup QelvoInputTarget 30000) || fail "the bare window did not start"
+    kill "$target_pid"; wait "$target_pid" 2>/dev/null || true; target_pid=""
+    start_main "$1"
+    excess=$((start_ms - bare_ms))
+    echo "$1: main window answers ${start_ms} ms after process start (bare window ${bare_ms} ms)"
+    [ $excess -le 150 ] && return 0
+    sleep 1
   done
-  [ -n "$main_wid" ] || fail "the main window did not appear"
-  ready_ms=$(( $(now_ms) - t0 ))
+  fail "$1: start-up ${excess} ms slower than the bare window"
 }
-probe() { "$wine_run" "$build/tests/qelvo_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
-# The banner box 简单超文本框1 (id 1012): its window text is the text it shows.
-banner_text() { probe texts | awk -F'\t' '$1 == 1012 { print $4 }'; }
-step() { echo "[$(( $(now_ms) - t_start )) ms] $*"; }
-t_start=$(now_ms)
+main_title='Qelvo—自动点击鼠标键盘，解放您的双手'
+notice_open() { probe find '更新提示：' >/dev/null; }
+no_notice() { ! notice_open; }
+main_enabled() { [ "$(probe find "$main_title" | cut -d' ' -f6)" = 1 ]; }
+banner_text() { control_text 1012; }  # the banner box 简单超文本框1
+banner_is() { [ "$(banner_text)" = "$1" ]; }
+close_notice() {
+  xdotool windowfocus --sync "$(xdotool search --name '^更新提示：$' | head -1)" 2>/dev/null || true
+  xdotool key Escape
+  wait_for 10 no_notice || fail "the notice stayed open"
+}
+close_box() {
+  local wx wy ww
+  timeout 3 xdotool windowfocus --sync "$main_wid" 2>/dev/null || true
+  read -r wx wy ww _ <<<"$(probe find "$main_title")"
+  # Without --sync: the pointer may already be there from the last close.
+  xdotool mousemove $((wx + ww - 14)) $((wy + 11)) sleep 0.1 click 1
+}
+ended_cleanly() {  # what: the program has ended with code 0 and left no process
+  local code
+  wait "$qelvo_pid" && code=0 || code=$?
+  qelvo_pid=""
+  [ "$code" = 0 ] || fail "$1: the program ended with code $code"
+  ! pgrep -f "$program/Qelvo.exe" >/dev/null || fail "$1: a Qelvo process is left"
+}
+qelvo_gone() { ! kill -0 "$qelvo_pid" 2>/dev/null; }
+expect_exit() {  # what, seconds: after a click that ends the program
+  wait_for "$2" qelvo_gone || fail "$1: the program has not ended after $2 s"
+  ended_cleanly "$1"
+}
+close_within_1s() {  # what: WM_CLOSE, timed from the post to the end of the process
+  local ms code
+  read -r ms code <<<"$(probe close 5000)" || fail "$1: the program did not end"
+  echo "$1: ended ${ms} ms after the close, exit code $code"
+  [ "$code" = 0 ] || fail "$1: exit code $code"
+  [ "$ms" -le 1000 ] || fail "$1: the program took ${ms} ms to end"
+  ended_cleanly "$1"
+}
 
-cp "$root/notices/pages/"*.html "$work/pages/"
+sample_banner="Qelvo 公告：新版本即将发布，欢迎访问下载页反馈意见。"
 
-step "start"
-# 1. A new version: the notice opens first, and the main window waits for it.
+# 1. Pages served at once, a new version: the notice opens modal over the
+#    visible main window, the banner fills in behind it.
 start_server --new-version
-start_qelvo
-notice=""
-for _ in $(seq 300); do notice=$(visible '^更新提示：$'); [ -n "$notice" ] && break; sleep 0.05; done
-[ -n "$notice" ] || fail "the update notice did not open"
-sleep 1
-[ -z "$(visible '^Qelvo—')" ] || fail "the main window came up while the notice was open"
+launch_timed "served"
+wait_for 10 notice_open || fail "the update notice did not open"
+[ "$(probe shown)" = 1 ] || fail "the main window is not visible under the notice"
+main_enabled && fail "the main window is not disabled while the notice is open"
+wait_for 10 banner_is "$sample_banner" || fail "the sample banner is not shown: [$(banner_text)]"
+sleep 0.5
 import -window root "$shots/startup-notice.png"
-timeout 10 xdotool windowfocus --sync "$notice" 2>/dev/null || true
-xdotool key Escape
-wait_main 30
-sleep 1
-import -window root "$shots/startup-banner.png"
-[ "$(banner_text)" = "Qelvo 公告：新版本即将发布，欢迎访问下载页反馈意见。" ] ||
-  fail "the sample banner is not shown: [$(banner_text)]"
-stop_qelvo
+close_notice
+main_enabled || fail "the main window stays disabled after the notice"
 grep -q '^GET /update.html HTTP/1.0$' "$work/server.log" || fail "the update page was not read with HTTP/1.0"
-grep -q '^Referer: http://127.0.0.1:18650/banner.html$' "$work/server.log" || fail "the banner request lacks its Referer"
-stop_server
+grep -q "^Referer: http://127.0.0.1:$port/banner.html$" "$work/server.log" || fail "the banner request lacks its Referer"
+close_box
+expect_exit "served" 3
 
-step "new version done"
-# 2. The current version and a banner between markers: no notice, « Hello ».
-printf 'xx guanggao Hello sguanggao yy' >"$work/pages/banner.html"
+# 2. Each page answers after 6 s: the window answers meanwhile, Home and End
+#    work, and the notice and the banner come when their answers do.
+printf 'xx guanggao Hello sguanggao yy' >"$pages/banner.html"
+start_server --new-version --delay 6
+launch_timed "slow"
+focus_main
+xdotool mousemove --sync 321 123
+press_key Home
+expect_message "取当前坐标成功，已复制到坐标编辑框。"
+[ "$(control_text "${id[Edit2]}")" = "321,123" ] || fail "Home while the reads are pending: $(control_text "${id[Edit2]}")"
+focus_main
+press_key End
+expect_message "脚本内容为空，请先插入脚本再运行。"
+[ $((SECONDS - t_start)) -lt 6 ] || fail "Home and End took until the first answer; nothing was pending"
+no_notice || fail "the notice opened before its page answered"
+banner_is "" || fail "the banner filled in before its page answered"
+import -window root "$shots/startup-pending.png"
+wait_for 15 notice_open || fail "the update notice did not open after the slow answer"
+[ "$(probe shown)" = 1 ] || fail "the main window is not visible under the late notice"
+wait_for 15 banner_is " Hello " || fail "the banner did not fill in behind the notice: [$(banner_text)]"
+import -window root "$shots/startup-notice-late.png"
+close_notice
+close_box
+expect_exit "slow" 3
+
+# 3. Closing with a read pending: the close box, the tray menu's exit, and a
+#    timed close. Then answers that arrive while the program ends: each page
+#    answers after 0.4 s and the window is closed around then.
+printf 'guanggao short sguanggao' >"$pages/banner.html"
+start_main "close box, read pending"
+close_box
+no_notice || fail "the notice opened before the close: nothing was pending"
+expect_exit "close box, read pending" 3
+start_main "tray exit, read pending"
+click_control Button8
+wait_for 5 window_hidden || fail "the window did not hide"
+xdotool mousemove --sync $(probe trayicon) click 3
+wait_for 5 probe menuitem 1 2 >/dev/null || fail "no tray menu"
+click_at $(probe menuitem 1 2)  # "退出   "
+expect_exit "tray exit, read pending" 3
+start_main "timed close, read pending"
+sleep 0.3
+close_within_1s "timed close, read pending"
+start_server --new-version --delay 0.4
+for after in 0.2 0.35 0.5 0.65; do
+  start_main "close at +${after} s"
+  sleep "$after"
+  close_within_1s "close at +${after} s"
+done
+
+# 4. The connection is refused, or dropped in the middle of each body.
+stop_server
+launch_timed "refused"
+sleep 1
+no_notice || fail "a notice opened with the connection refused"
+banner_is "" || fail "the banner is not empty with the connection refused: [$(banner_text)]"
+close_within_1s "refused"
+cp "$QELVO_ROOT/notices/pages/banner.html" "$pages/banner.html"
+start_server --new-version --drop-mid-body
+launch_timed "dropped"
+sleep 1.5
+no_notice || fail "a notice opened for half an update page"
+banner_is "" || fail "the banner is not empty for half a banner page: [$(banner_text)]"
+close_within_1s "dropped"
+
+# 5. A 6 MB banner page (two million Chinese characters) beside a short one:
+#    the CPU the program has used once its banner shows.
+cpu_ms() { awk '{ print ($14 + $15) * 10 }' "/proc/$qelvo_pid/stat"; }  # 100 ticks a second
+banner_starts() { banner_text | grep -q "^$1"; }
 start_server
-start_qelvo
-wait_main 30
-served_ms=$ready_ms
-[ -z "$(visible '^更新提示：$')" ] || fail "a notice opened for the current version"
-sleep 1
-import -window root "$shots/startup-banner-hello.png"
-[ "$(banner_text)" = " Hello " ] || fail "the banner is not « Hello »: [$(banner_text)]"
-stop_qelvo
-stop_server
+short_cpu=() big_cpu=()
+for round in 1 2; do
+  printf 'guanggao 短公告 sguanggao' >"$pages/banner.html"
+  start_main "short banner"
+  wait_for 10 banner_starts " 短公告" || fail "the short banner did not show"
+  sleep 0.5
+  short_cpu+=("$(cpu_ms)")
+  close_within_1s "short banner"
+  python3 -c "
+chars = '广' * 1000000
+open('$pages/banner.html', 'w', encoding='utf-8').write('<p>guanggao' + chars + 'sguanggao' + chars + '</p>')"
+  start_main "6 MB banner"
+  wait_for 20 banner_starts "广广广广" || fail "the 6 MB banner did not show: [$(banner_text | head -c 40)]"
+  sleep 0.5
+  big_cpu+=("$(cpu_ms)")
+  [ "$round" = 1 ] && import -window root "$shots/startup-banner-6mb.png"
+  close_within_1s "6 MB banner"
+done
+extra=$(( (big_cpu[0] < big_cpu[1] ? big_cpu[0] : big_cpu[1]) - (short_cpu[0] < short_cpu[1] ? short_cpu[0] : short_cpu[1]) ))
+echo "CPU once the banner shows: short page ${short_cpu[*]} ms, 6 MB page ${big_cpu[*]} ms; extra ${extra} ms"
+[ "$extra" -le 300 ] || fail "the 6 MB banner page cost ${extra} ms of CPU more than a short one"
 
-step "current version done"
-# 3. The server is down: no notice, an empty banner, and the window comes up.
-wait_port_free
-start_qelvo
-wait_main 60
-down_ms=$ready_ms
-sleep 1
-[ -z "$(visible '^更新提示：$')" ] || fail "a notice opened with the server down"
-import -window root "$shots/startup-server-down.png"
-[ "$(banner_text)" = "" ] || fail "the banner is not empty with the server down: [$(banner_text)]"
-stop_qelvo
-
-echo "start-up to a visible main window: ${served_ms} ms with the pages served, ${down_ms} ms with the server down"
-echo "screenshots: $shots/startup-notice.png $shots/startup-banner.png $shots/startup-banner-hello.png $shots/startup-server-down.png"
+echo "screenshots: $shots/startup-notice.png $shots/startup-pending.png $shots/startup-notice-late.png $shots/startup-banner-6mb.png"
 echo "PASS"

@@ -2,6 +2,8 @@
 // tests (the same wineserver, so window handles are shared). Texts printed
 // are UTF-8. Commands:
 //   wait [ms]              wait until the main window answers; prints ms waited
+//   startup <class> [ms]   wait until a top-level window of that class answers; prints
+//                          ms from its process's creation to that answer
 //   texts                  one line per control: id, visible, enabled, text (\n for line breaks)
 //   rows                   the script list's rows, one per line
 //   rect <id>              screen centre of a control: "x y"
@@ -10,12 +12,14 @@
 //   shown                  1 when the main window is visible, else 0
 //   message                text of the open message box, exit 1 when none
 //   closemessage           press OK on the open message box
-//   find <title>           "x y w h" of a top-level window by title, exit 1 when none
+//   find <title>           "x y w h visible enabled" of a top-level window by title, exit 1 when none
 //   child <title> <class> <n>   screen centre of the n-th child of that class
 //   listitem <title> <item>     screen centre of that item of the window's list box
 //   menuitem <n> <count>   screen centre of the n-th of count items of the open pop-up menu
 //   trayicon               screen centre of the first notification-area icon
 //   post <msg> <wparam> <lparam>  post a message to the main window
+//   close [ms]             close the main window (WM_CLOSE) and wait for its process to
+//                          end; prints the ms that took and the exit code
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
@@ -120,6 +124,23 @@ int rowRect(HWND list, int row) {
 
 HWND messageBox() { return FindWindowW(L"#32770", L"信息："); }
 
+double fileTimeMs(const FILETIME& t) {
+  return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000.0;
+}
+
+// When the process that owns the window was created, in ms.
+bool processCreated(HWND h, double& createdMs) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!process) return false;
+  FILETIME created, exited, kernel, user;
+  const BOOL ok = GetProcessTimes(process, &created, &exited, &kernel, &user);
+  CloseHandle(process);
+  createdMs = fileTimeMs(created);
+  return ok != FALSE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,6 +162,25 @@ int main(int argc, char** argv) {
     }
     return 1;
   }
+  if (command == "startup" && argc > 2) {
+    const std::wstring cls = wideArg(2);
+    const DWORD limit = argc > 3 ? static_cast<DWORD>(atoi(argv[3])) : 20000;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < limit) {
+      HWND h = FindWindowW(cls.c_str(), nullptr);
+      DWORD_PTR result = 0;
+      if (h && SendMessageTimeoutW(h, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result)) {
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        double created = 0;
+        if (!processCreated(h, created)) return 1;
+        printf("%.0f\n", fileTimeMs(now) - created);
+        return 0;
+      }
+      Sleep(1);
+    }
+    return 1;
+  }
   if (command == "message") {
     HWND box = messageBox();
     if (!box) return 1;
@@ -159,7 +199,8 @@ int main(int argc, char** argv) {
     if (!h) return 1;
     RECT r;
     GetWindowRect(h, &r);
-    printf("%ld %ld %ld %ld %d\n", r.left, r.top, r.right - r.left, r.bottom - r.top, IsWindowVisible(h) ? 1 : 0);
+    printf("%ld %ld %ld %ld %d %d\n", r.left, r.top, r.right - r.left, r.bottom - r.top, IsWindowVisible(h) ? 1 : 0,
+           IsWindowEnabled(h) ? 1 : 0);
     return 0;
   }
   if (command == "child" && argc > 4) {
@@ -257,6 +298,25 @@ int main(int argc, char** argv) {
   if (command == "shown") {
     printf("%d\n", IsWindowVisible(main) ? 1 : 0);
     return 0;
+  }
+  if (command == "close") {
+    const DWORD limit = argc > 2 ? static_cast<DWORD>(atoi(argv[2])) : 10000;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(main, &pid);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return 1;
+    LARGE_INTEGER f, t0, t1;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t0);
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    const DWORD waited = WaitForSingleObject(process, limit);
+    QueryPerformanceCounter(&t1);
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    printf("%.0f %lu\n", static_cast<double>(t1.QuadPart - t0.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart),
+           code);
+    return waited == WAIT_OBJECT_0 ? 0 : 1;
   }
   if (command == "post" && argc > 4) {
     PostMessageW(main, static_cast<UINT>(strtoul(argv[2], nullptr, 0)), strtoull(argv[3], nullptr, 0),

@@ -132,6 +132,35 @@ TEST(HypertextMarkup, UnclosedTagsStayTextInLinearTime) {
   }
 }
 
+// The box's cap: never more than 64 KiB, never half a Chinese character.
+TEST(HypertextMarkup, MarkupIsCappedAtACharacterBoundary) {
+  const std::string chinese = "中";  // two GBK bytes
+  struct Case {
+    const char* what;
+    std::string markup;
+    size_t kept;
+  } const cases[] = {
+      {"short", "<b>短</b>", 9},
+      {"exactly the cap", std::string(kMaxHypertextMarkup, 'x'), kMaxHypertextMarkup},
+      {"ASCII over the cap", std::string(kMaxHypertextMarkup + 1, 'x'), kMaxHypertextMarkup},
+      {"Chinese ending on the cap", [&] {
+         std::string s;
+         while (s.size() < 4 * kMaxHypertextMarkup) s += chinese;
+         return s;
+       }(), kMaxHypertextMarkup},
+      {"Chinese across the cap", [&] {
+         std::string s = "a";
+         while (s.size() < 4 * kMaxHypertextMarkup) s += chinese;
+         return s;
+       }(), kMaxHypertextMarkup - 1},
+  };
+  for (const Case& c : cases) {
+    const std::string_view kept = cappedMarkup(c.markup);
+    EXPECT_EQ(kept.size(), c.kept) << c.what;
+    EXPECT_EQ(kept, std::string_view(c.markup).substr(0, c.kept)) << c.what;
+  }
+}
+
 TEST(HypertextMarkup, StylesNestAndClose) {
   const auto runs = parseHypertext(
       "a<b>b<i>c</i></b><u>d</u><font color=#ff0000 size=5>e<font color=\"navy\">f</font>g</font>h"

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/hypertext_box_win.h"
+#include "notices/hypertext_markup.h"
+#include "notices/notice_addresses.h"
 #include "notices/update_notice_window_win.h"
 #include "platform/gbk_text_win.h"
 
@@ -179,13 +181,16 @@ TEST_F(HypertextBox, ContentIsReplacedAsAWholeAndWrapsInsideTheBox) {
   EXPECT_TRUE(hypertextLayout(box_).empty());
   EXPECT_EQ(GetWindowTextLengthW(box_), 0);
 
-  // A page-sized banner lays out only the lines the box can show.
+  // A page-sized banner lays out only the lines the box can show, and the box
+  // keeps only the first 64 KiB of its markup.
   std::string huge;
   while (huge.size() < (4u << 20)) huge += "广告 ad ";
   setHypertextContent(box_, huge);
   const std::vector<HypertextPiece> visible = hypertextLayout(box_);
   ASSERT_FALSE(visible.empty());
   for (const HypertextPiece& p : visible) EXPECT_LT(p.rect.top, 42);
+  EXPECT_EQ(static_cast<size_t>(GetWindowTextLengthW(box_)), widen(cappedMarkup(huge)).size());
+  EXPECT_LT(static_cast<size_t>(GetWindowTextLengthW(box_)), kMaxHypertextMarkup);
 }
 
 struct NoticeSnapshot {
@@ -228,7 +233,7 @@ TEST(UpdateNotice, IsACentredModalWindowWithTheLabelAndTheLink) {
                                nullptr, nullptr, nullptr);
   NoticeSnapshot::other = other;
   const UINT_PTR timer = SetTimer(nullptr, 0, 30, NoticeSnapshot::tick);
-  showUpdateNotice("测试下载站", "http://127.0.0.1:18650/download.html");
+  showUpdateNotice("测试下载站", kDownloadUrl);
   KillTimer(nullptr, timer);
   ASSERT_TRUE(NoticeSnapshot::seen);
   EXPECT_FALSE(NoticeSnapshot::otherEnabled);
@@ -254,9 +259,9 @@ TEST(UpdateNotice, IsACentredModalWindowWithTheLabelAndTheLink) {
   std::string linkText;
   for (const HypertextPiece& p : NoticeSnapshot::link) {
     linkText += p.text;
-    EXPECT_EQ(p.href, "http://127.0.0.1:18650/download.html");
+    EXPECT_EQ(p.href, kDownloadUrl);
   }
-  EXPECT_EQ(linkText, "http://127.0.0.1:18650/download.html");
+  EXPECT_EQ(linkText, kDownloadUrl);
   EXPECT_EQ(FindWindowW(L"QelvoUpdateNotice", nullptr), nullptr);
   DestroyWindow(other);
 }

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/hypertext_box_win.h"
 #include "notices/page_read_win.h"
 #include "notices/startup_notices_win.h"
 #include "notices/web_request_win.h"
@@ -63,33 +63,40 @@ std::string sourceRoot() {
   return {};
 }
 
+// Starts tools/notice_server.py on a free port with the given options; its
+// requests go to the log. Returns the port, 0 when it did not start. Wine starts
+// Unix programs directly; their handle cannot be waited on, so a server is
+// stopped by its /quit page (or its idle time-out).
+int startNoticeServer(const std::string& root, const std::string& log, const std::string& options) {
+  const std::string portFile = log + ".port";
+  DeleteFileW(windowsPath(portFile).c_str());
+  const std::string cmd = "/usr/bin/python3 \"" + root + "/tools/notice_server.py\" --port 0 --idle-exit 60 " +
+                          options + " --port-file \"" + portFile + "\" --log \"" + log + "\"";
+  std::wstring wide(cmd.begin(), cmd.end());
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(L"Z:\\usr\\bin\\python3", wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi))
+    return 0;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  int port = 0;
+  for (int i = 0; i < 200 && port == 0; ++i) {
+    Sleep(50);
+    port = std::atoi(readFile(portFile).c_str());
+  }
+  DeleteFileW(windowsPath(portFile).c_str());
+  return port;
+}
+
 class NoticeServer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     root_ = sourceRoot();
     ASSERT_FALSE(root_.empty());
-    const std::string stem = root_ + "/build/notices-web-test-" + std::to_string(GetCurrentProcessId());
-    log_ = stem + ".log";
-    const std::string portFile = stem + ".port";
-    DeleteFileW(windowsPath(portFile).c_str());
-    // Wine starts Unix programs directly; their handle cannot be waited on, so
-    // the server is stopped by its /quit page (or its idle time-out).
-    std::wstring cmd = L"/usr/bin/python3 \"" + std::wstring(root_.begin(), root_.end()) +
-          L"/tools/notice_server.py\" --port 0 --idle-exit 60 --port-file \"" +
-          std::wstring(portFile.begin(), portFile.end()) + L"\" --log \"" + std::wstring(log_.begin(), log_.end()) +
-          L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(L"Z:\\usr\\bin\\python3", cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &si, &pi));
-    if (pi.hThread) CloseHandle(pi.hThread);
-    if (pi.hProcess) CloseHandle(pi.hProcess);
-    for (int i = 0; i < 200 && port_ == 0; ++i) {
-      Sleep(50);
-      port_ = std::atoi(readFile(portFile).c_str());
-    }
-    DeleteFileW(windowsPath(portFile).c_str());
+    log_ = root_ + "/build/notices-web-test-" + std::to_string(GetCurrentProcessId()) + ".log";
+    port_ = startNoticeServer(root_, log_, "");
     ASSERT_NE(port_, 0) << "the notice server did not start";
     base_ = "http://127.0.0.1:" + std::to_string(port_);
   }
@@ -300,76 +307,146 @@ TEST_F(NoticeServer, PageReadSpeaksHttp10WithItsOwnUserAgent) {
   EXPECT_EQ(readPageBytes(""), "");
 }
 
-// Closes the update notice from inside its own message loop, noting what the
-// thread's other window looked like meanwhile.
-struct NoticeCloser {
-  static inline HWND other = nullptr;
-  static inline bool seen = false;
-  static inline bool otherWasEnabled = true;
-
-  static void CALLBACK tick(HWND, UINT, UINT_PTR id, DWORD) {
-    HWND notice = FindWindowW(L"QelvoUpdateNotice", nullptr);
-    if (!notice) return;
-    KillTimer(nullptr, id);
-    seen = true;
-    otherWasEnabled = IsWindowEnabled(other) != FALSE;
-    PostMessageW(notice, WM_CLOSE, 0, 0);
-  }
-};
-
-TEST_F(NoticeServer, UpdateNoticeOpensOnlyForTheMarker) {
-  HWND other = CreateWindowExW(0, L"STATIC", L"main", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
-  NoticeCloser::other = other;
-  NoticeCloser::seen = false;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 50, NoticeCloser::tick);
-  EXPECT_FALSE(checkForUpdateAt(base_ + "/update.html"));
-  EXPECT_FALSE(checkForUpdateAt(base_ + "/echo?b=" + percentEncoded("GBK page Qelvo有更新")));
-  EXPECT_FALSE(checkForUpdateAt("http://127.0.0.1:" + std::to_string(closedPort()) + "/update-new.html"));
-  EXPECT_FALSE(checkForUpdateAt(""));
-  EXPECT_FALSE(NoticeCloser::seen);
-
-  EXPECT_TRUE(checkForUpdateAt(base_ + "/update-new.html"));
-  EXPECT_TRUE(NoticeCloser::seen);
-  EXPECT_FALSE(NoticeCloser::otherWasEnabled) << "the other window must wait for the notice";
-  EXPECT_TRUE(IsWindowEnabled(other));
-  EXPECT_EQ(FindWindowW(L"QelvoUpdateNotice", nullptr), nullptr);
-  KillTimer(nullptr, timer);
-  DestroyWindow(other);
-}
-
-struct BannerCase {
-  const char* what;
-  std::string page;  // UTF-8
-  std::string shown;  // GBK, the pieces' texts joined
-};
-
-std::string shownText(HWND box) {
-  std::string out;
-  for (const HypertextPiece& p : hypertextLayout(box)) out += p.text;
-  return out;
-}
-
-TEST_F(NoticeServer, BannerShowsTheTextBetweenTheMarkers) {
-  HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 400, 60, nullptr, nullptr, nullptr, nullptr);
-  HWND box = createHypertextBox(parent, 8, 8, 390, 42, 100);
-  const BannerCase cases[] = {
-      {"plain", "xx guanggao Hello sguanggao yy", " Hello "},
-      {"start marker in capitals", "GUANGGAO Hi sguanggao", " Hi "},
-      {"end marker first", "a sguanggao b sguanggao c", " b "},
-      {"no end marker", "guanggao only", ""},
-      {"chinese and markup", utf8(u8"<p>guanggao<b>新品</b>上市 sguanggao</p>"), "新品上市 "},
+TEST_F(NoticeServer, OnlyTheMarkerAnnouncesAnUpdate) {
+  const std::pair<std::string, bool> cases[] = {
+      {base_ + "/update-new.html", true},
+      {base_ + "/update.html", false},
+      {base_ + "/echo?b=" + percentEncoded("GBK page Qelvo有更新"), false},
+      {"http://127.0.0.1:" + std::to_string(closedPort()) + "/update-new.html", false},
+      {"", false},
   };
-  for (const BannerCase& c : cases) {
-    setHypertextContent(box, "stale");
-    loadBannerFrom(box, base_ + "/echo?b=" + percentEncoded(c.page));
-    EXPECT_EQ(shownText(box), c.shown) << c.what;
+  for (const auto& [url, announces] : cases) EXPECT_EQ(readUpdateAnnouncement(url), announces) << url;
+}
+
+TEST_F(NoticeServer, BannerIsTheTextBetweenTheMarkers) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"xx guanggao Hello sguanggao yy", " Hello "},
+      {"GUANGGAO Hi sguanggao", " Hi "},
+      {"a sguanggao b sguanggao c", " b "},
+      {"guanggao only", ""},
+      {utf8(u8"<p>guanggao<b>新品</b>上市 sguanggao</p>"), "<b>新品</b>上市 "},
+  };
+  for (const auto& [page, banner] : cases)
+    EXPECT_EQ(readBannerText(base_ + "/echo?b=" + percentEncoded(page)), banner) << page;
+  EXPECT_NE(readBannerText(base_ + "/banner.html").find("新版本即将发布"), std::string::npos);
+  EXPECT_EQ(readBannerText("http://127.0.0.1:" + std::to_string(closedPort()) + "/banner.html"), "");
+  EXPECT_EQ(readBannerText(""), "");
+}
+
+// A window that notes the start-up read messages it receives.
+class ResultWindow {
+ public:
+  static constexpr UINT kMessage = WM_APP + 7;
+  struct Received {
+    WPARAM result;
+    LPARAM value;
+    std::string banner;  // taken when the banner message arrives
+  };
+
+  ResultWindow() {
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = proc;
+    cls.hInstance = GetModuleHandleW(nullptr);
+    cls.lpszClassName = L"StartupReadsTestWindow";
+    RegisterClassW(&cls);
+    hwnd = CreateWindowExW(0, cls.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, cls.hInstance,
+                           nullptr);
+    current = this;
   }
-  loadBannerFrom(box, base_ + "/banner.html");
-  EXPECT_NE(shownText(box).find("新版本即将发布"), std::string::npos);
-  setHypertextContent(box, "stale");
-  loadBannerFrom(box, "http://127.0.0.1:" + std::to_string(closedPort()) + "/banner.html");
-  EXPECT_EQ(shownText(box), "");
-  DestroyWindow(parent);
+  ~ResultWindow() {
+    if (IsWindow(hwnd)) DestroyWindow(hwnd);
+    current = nullptr;
+  }
+
+  // Pumps this thread's messages until `done` or the time runs out.
+  template <typename Done>
+  bool pumpUntil(Done done, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+      if (GetTickCount() - start > timeoutMs) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    return true;
+  }
+
+  HWND hwnd = nullptr;
+  std::shared_ptr<StartupReads> reads;
+  std::vector<Received> received;
+
+ private:
+  static LRESULT CALLBACK proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == kMessage && current) {
+      const bool banner = wp == StartupReads::kBannerText && current->reads;
+      current->received.push_back({wp, lp, banner ? current->reads->takeBannerText() : std::string()});
+      return 0;
+    }
+    return DefWindowProcW(w, msg, wp, lp);
+  }
+  static inline ResultWindow* current = nullptr;
+};
+
+TEST_F(NoticeServer, StartupReadsPostTheUpdateAnswerThenTheBanner) {
+  struct Case {
+    std::string update, banner;
+    std::vector<std::pair<WPARAM, LPARAM>> messages;
+    std::string shown;
+  };
+  const std::string dead = "http://127.0.0.1:" + std::to_string(closedPort());
+  const Case cases[] = {
+      {base_ + "/update-new.html", base_ + "/echo?b=x%20guanggao%20Hi%20sguanggao",
+       {{StartupReads::kUpdateAnswer, 1}, {StartupReads::kBannerText, 0}}, " Hi "},
+      {base_ + "/update.html", dead + "/banner.html",
+       {{StartupReads::kUpdateAnswer, 0}, {StartupReads::kBannerText, 0}}, ""},
+      {"", base_ + "/banner.html", {{StartupReads::kBannerText, 0}}, "新版本即将发布"},
+      {dead + "/update-new.html", "", {{StartupReads::kUpdateAnswer, 0}}, ""},
+  };
+  for (const Case& c : cases) {
+    ResultWindow window;
+    window.reads = StartupReads::start(window.hwnd, ResultWindow::kMessage, c.update, c.banner);
+    ASSERT_TRUE(window.reads);
+    // The worker keeps its share until both reads are done.
+    ASSERT_TRUE(window.pumpUntil([&] { return window.reads.use_count() == 1; }, 20000)) << c.update;
+    window.pumpUntil([] { return false; }, 100);
+    std::vector<std::pair<WPARAM, LPARAM>> got;
+    std::string shown;
+    for (const ResultWindow::Received& r : window.received) {
+      got.emplace_back(r.result, r.value);
+      shown += r.banner;
+    }
+    EXPECT_EQ(got, c.messages) << c.update << " " << c.banner;
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+  }
+  EXPECT_TRUE(comIsBalanced()) << "the reads keep their apartment to their own thread";
+}
+
+// The window goes while a read is pending (the server answers after a second):
+// nothing is posted after stopPosting, and the late answer harms nothing.
+TEST_F(NoticeServer, ALateAnswerAfterTheWindowHasGoneIsDropped) {
+  const std::string slowLog = root_ + "/build/notices-web-test-slow-" + std::to_string(GetCurrentProcessId()) + ".log";
+  const int slowPort = startNoticeServer(root_, slowLog, "--delay 1");
+  ASSERT_NE(slowPort, 0);
+  const std::string slow = "http://127.0.0.1:" + std::to_string(slowPort);
+  std::weak_ptr<StartupReads> worker;
+  {
+    ResultWindow window;
+    const auto reads = StartupReads::start(window.hwnd, ResultWindow::kMessage, slow + "/update-new.html",
+                                           slow + "/banner.html");
+    ASSERT_TRUE(reads);
+    worker = reads;
+    window.pumpUntil([] { return false; }, 200);
+    reads->stopPosting();
+    DestroyWindow(window.hwnd);
+    EXPECT_TRUE(window.received.empty());
+  }
+  ResultWindow later;  // may be given the same handle
+  later.pumpUntil([&] { return worker.expired(); }, 20000);
+  EXPECT_TRUE(worker.expired()) << "the worker ended after both reads";
+  later.pumpUntil([] { return false; }, 100);
+  EXPECT_TRUE(later.received.empty());
+  readPageBytes(slow + "/quit");
+  DeleteFileW(windowsPath(slowLog).c_str());
 }
 
 }  // namespace
