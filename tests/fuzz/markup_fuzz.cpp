@@ -1,23 +1,17 @@
 // Properties of the banner box's markup parser that hold for any bytes.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "notices/hypertext_markup.h"
+#include "tests/fuzz/fuzz_check.h"
 
 using namespace qelvo;
+using qelvo::fuzz::check;
 
 namespace {
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    __builtin_printf("property failed: %s\n", what);
-    std::abort();
-  }
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 

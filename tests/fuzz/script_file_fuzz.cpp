@@ -1,24 +1,18 @@
 // Properties of the script file format that hold for any bytes.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "scriptfiles/script_file.h"
+#include "tests/fuzz/fuzz_check.h"
 #include "tests/support/row_list.h"
 
 using namespace qelvo;
+using qelvo::fuzz::check;
 
 namespace {
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    __builtin_printf("property failed: %s\n", what);
-    std::abort();
-  }
-}
 
 // A byte of 0x80 or above starts a two-byte character, as splitText reads text:
 // a row that ends in such a byte would take the CR of its line end as its second

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,17 +10,12 @@
 #include <vector>
 
 #include "skinlib/skin_format.h"
+#include "tests/fuzz/fuzz_check.h"
 
 using namespace qelvo::skin;
+using qelvo::fuzz::check;
 
 namespace {
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    __builtin_printf("property failed: %s\n", what);
-    std::abort();
-  }
-}
 
 std::optional<Skin> parse(std::string_view text) {
   return parseSkin(reinterpret_cast<const unsigned char*>(text.data()), text.size());
