@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -21,14 +22,22 @@
 
 namespace {
 
+using qelvo::skin::CriticalSection;
+using qelvo::skin::Hook;
+using qelvo::skin::PaintDc;
+using qelvo::skin::Snapshot;
 using qelvo::skin::Theme;
 
 HMODULE g_module = nullptr;
 std::atomic<const Theme*> g_theme{nullptr};
 std::atomic<bool> g_aero{false};
 
-CRITICAL_SECTION g_hooksLock;
-std::vector<std::pair<DWORD, HHOOK>>* g_hooks = nullptr;  // guarded by g_hooksLock
+struct ThreadHook {
+  DWORD thread;
+  Hook hook;
+};
+CriticalSection g_hooksLock;
+std::vector<ThreadHook> g_hooks;  // guarded by g_hooksLock
 
 constexpr UINT_PTR kSubclassId = 0x51534B31;
 
@@ -126,33 +135,30 @@ bool classify(HWND hwnd, LONG_PTR style, Role& role) {
   return false;
 }
 
+// The window owns its state from here until unsubclass.
 bool subclass(HWND hwnd, Role role) {
   if (stateOf(hwnd)) return false;
-  auto* state = new (std::nothrow) WindowState{role};
-  if (!state) return false;
-  if (!SetPropW(hwnd, kStateProperty, state)) {
-    delete state;
-    return false;
-  }
-  if (!SetWindowSubclass(hwnd, skinProc, kSubclassId, reinterpret_cast<DWORD_PTR>(state))) {
+  std::unique_ptr<WindowState> state(new (std::nothrow) WindowState{role});
+  if (!state || !SetPropW(hwnd, kStateProperty, state.get())) return false;
+  if (!SetWindowSubclass(hwnd, skinProc, kSubclassId, reinterpret_cast<DWORD_PTR>(state.get()))) {
     RemovePropW(hwnd, kStateProperty);
-    delete state;
     return false;
   }
+  state.release();
   return true;
 }
 
 void unsubclass(HWND hwnd, WindowState* state) {
+  const std::unique_ptr<WindowState> owned(state);
   RemoveWindowSubclass(hwnd, skinProc, kSubclassId);
   RemovePropW(hwnd, kStateProperty);
-  delete state;
 }
 
 bool onThisThread(HWND hwnd) { return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId(); }
 
 // The skin's look for a window that now exists: fonts, owner-drawn buttons, list colours.
 void finishWindow(const Theme& theme, HWND hwnd, WindowState& state) {
-  if (takesSkinFont(state.role)) SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(theme.font), FALSE);
+  if (takesSkinFont(state.role)) SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(theme.font.get()), FALSE);
   switch (state.role) {
     case Role::pushButton: {
       HWND parent = GetParent(hwnd);
@@ -181,8 +187,8 @@ HFONT skinFontFor(const Theme& theme, WPARAM requested) {
   LOGFONTW lf{};
   if (requested && GetObjectW(reinterpret_cast<HGDIOBJ>(requested), sizeof lf, &lf) == sizeof lf &&
       lf.lfWeight >= FW_SEMIBOLD)
-    return theme.boldFont;
-  return theme.font;
+    return theme.boldFont.get();
+  return theme.font.get();
 }
 
 bool isSystemDefaultBrush(HBRUSH b) {
@@ -197,13 +203,13 @@ LRESULT controlColour(const Theme& theme, HWND hwnd, UINT msg, WPARAM wp, LPARAM
   const LRESULT answer = DefSubclassProc(hwnd, msg, wp, lp);
   const auto& s = theme.skin;
   COLORREF text = s.windowText, back = s.windowBackground;
-  HBRUSH brush = theme.windowBrush;
+  HBRUSH brush = theme.windowBrush.get();
   switch (msg) {
     case WM_CTLCOLOREDIT:
-      text = s.editText, back = s.editBackground, brush = theme.editBrush;
+      text = s.editText, back = s.editBackground, brush = theme.editBrush.get();
       break;
     case WM_CTLCOLORLISTBOX:
-      text = s.listText, back = s.listBackground, brush = theme.listBrush;
+      text = s.listText, back = s.listBackground, brush = theme.listBrush.get();
       break;
     case WM_CTLCOLORSCROLLBAR:
       return answer;
@@ -278,7 +284,7 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
       if (role == Role::frame) {
         RECT rc;
         GetClientRect(hwnd, &rc);
-        FillRect(reinterpret_cast<HDC>(wp), &rc, theme.windowBrush);
+        FillRect(reinterpret_cast<HDC>(wp), &rc, theme.windowBrush.get());
         return 1;
       }
       if (role == Role::groupBox) {
@@ -287,7 +293,7 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
         if (parent && (GetWindowLongPtrW(parent, GWL_STYLE) & WS_CLIPCHILDREN)) {
           RECT rc;
           GetClientRect(hwnd, &rc);
-          FillRect(reinterpret_cast<HDC>(wp), &rc, theme.windowBrush);
+          FillRect(reinterpret_cast<HDC>(wp), &rc, theme.windowBrush.get());
         }
         return 1;
       }
@@ -325,10 +331,8 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
     case Role::groupBox:
       switch (msg) {
         case WM_PAINT: {
-          PAINTSTRUCT ps;
-          HDC dc = BeginPaint(hwnd, &ps);
-          if (dc) qelvo::skin::paintGroupBox(theme, hwnd, dc);
-          EndPaint(hwnd, &ps);
+          const PaintDc dc(hwnd);
+          if (dc.get()) qelvo::skin::paintGroupBox(theme, hwnd, dc.get());
           return 0;
         }
         case WM_PRINTCLIENT:
@@ -348,10 +352,8 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
     case Role::dropDownList:
       switch (msg) {
         case WM_PAINT: {
-          PAINTSTRUCT ps;
-          HDC dc = BeginPaint(hwnd, &ps);
-          if (dc) qelvo::skin::paintDropDownList(theme, hwnd, dc);
-          EndPaint(hwnd, &ps);
+          const PaintDc dc(hwnd);
+          if (dc.get()) qelvo::skin::paintDropDownList(theme, hwnd, dc.get());
           return 0;
         }
         case WM_PRINTCLIENT:
@@ -439,46 +441,33 @@ LRESULT CALLBACK cbtProc(int code, WPARAM wp, LPARAM lp) noexcept {
   return CallNextHookEx(nullptr, code, wp, lp);
 }
 
-void hookThread(DWORD thread) {
-  EnterCriticalSection(&g_hooksLock);
+void hookThread(DWORD thread) noexcept {
+  const CriticalSection::Lock lock(g_hooksLock);
+  for (const ThreadHook& h : g_hooks)
+    if (h.thread == thread) return;
   try {
-    if (!g_hooks) g_hooks = new std::vector<std::pair<DWORD, HHOOK>>();
-    bool known = false;
-    for (const auto& h : *g_hooks) known = known || h.first == thread;
-    if (!known) {
-      if (HHOOK hook = SetWindowsHookExW(WH_CBT, cbtProc, nullptr, thread)) g_hooks->emplace_back(thread, hook);
-    }
-  } catch (...) {
+    Hook hook(SetWindowsHookExW(WH_CBT, cbtProc, nullptr, thread));
+    if (hook) g_hooks.push_back({thread, std::move(hook)});
+  } catch (...) {  // no memory: that thread's windows keep the system's look
   }
-  LeaveCriticalSection(&g_hooksLock);
 }
 
-void unhookThread(DWORD thread) {
-  EnterCriticalSection(&g_hooksLock);
-  if (g_hooks) {
-    for (auto it = g_hooks->begin(); it != g_hooks->end(); ++it) {
-      if (it->first == thread) {
-        UnhookWindowsHookEx(it->second);
-        g_hooks->erase(it);
-        break;
-      }
-    }
-  }
-  LeaveCriticalSection(&g_hooksLock);
+void unhookThread(DWORD thread) noexcept {
+  const CriticalSection::Lock lock(g_hooksLock);
+  std::erase_if(g_hooks, [thread](const ThreadHook& h) { return h.thread == thread; });
 }
 
 void hookExistingThreads() {
   hookThread(GetCurrentThreadId());
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return;
+  const Snapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  if (!snapshot) return;
   THREADENTRY32 entry{};
   entry.dwSize = sizeof entry;
   const DWORD process = GetCurrentProcessId();
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+  for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
     if (entry.th32OwnerProcessID == process) hookThread(entry.th32ThreadID);
     entry.dwSize = sizeof entry;
   }
-  CloseHandle(snapshot);
 }
 
 // Windows that already exist on this thread (the attach usually runs while the
@@ -537,7 +526,6 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
       g_module = instance;
-      InitializeCriticalSection(&g_hooksLock);
       break;
     case DLL_THREAD_ATTACH:
       if (g_theme.load(std::memory_order_acquire)) hookThread(GetCurrentThreadId());
@@ -547,10 +535,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
       break;
     case DLL_PROCESS_DETACH:
       // Only reached without an attach (the module is pinned by one), or at process end.
-      if (reserved == nullptr && g_hooks) {
-        for (const auto& h : *g_hooks) UnhookWindowsHookEx(h.second);
-        g_hooks->clear();
-      }
+      if (reserved == nullptr) g_hooks.clear();
       break;
     default:
       break;

@@ -28,6 +28,7 @@ struct Skin {
   Colour buttonHotTop = 0, buttonHotBottom = 0;
   Colour buttonPressedTop = 0, buttonPressedBottom = 0;
   Colour buttonDisabledFace = 0, buttonDisabledText = 0;
+  friend bool operator==(const Skin&, const Skin&) = default;
 };
 
 // Largest skin accepted; anything longer is not a skin of ours.

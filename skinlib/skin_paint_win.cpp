@@ -1,6 +1,6 @@
 #include "skinlib/skin_paint_win.h"
 
-#include <new>
+#include <memory>
 #include <string>
 
 namespace qelvo::skin {
@@ -88,37 +88,17 @@ std::wstring windowText(HWND hwnd) {
 class Canvas {
  public:
   Canvas(HDC target, int width, int height)
-      : dc_(CreateCompatibleDC(target)), bitmap_(CreateCompatibleBitmap(target, width, height)) {
-    if (dc_ && bitmap_) old_ = SelectObject(dc_, bitmap_);
-  }
-  ~Canvas() {
-    if (old_) SelectObject(dc_, old_);
-    if (bitmap_) DeleteObject(bitmap_);
-    if (dc_) DeleteDC(dc_);
-  }
-  Canvas(const Canvas&) = delete;
-  Canvas& operator=(const Canvas&) = delete;
-  bool ok() const { return old_ != nullptr; }
-  HDC dc() const { return dc_; }
+      : dc_(CreateCompatibleDC(target)),
+        bitmap_(CreateCompatibleBitmap(target, width, height)),
+        selected_(dc_.get(), dc_ ? bitmap_.get() : nullptr) {}
+  bool ok() const { return static_cast<bool>(selected_); }
+  HDC dc() const { return dc_.get(); }
 
  private:
-  HDC dc_;
-  HBITMAP bitmap_;
-  HGDIOBJ old_ = nullptr;
-};
-
-class Region {
- public:
-  explicit Region(HRGN r) : r_(r) {}
-  ~Region() {
-    if (r_) DeleteObject(r_);
-  }
-  Region(const Region&) = delete;
-  Region& operator=(const Region&) = delete;
-  HRGN get() const { return r_; }
-
- private:
-  HRGN r_;
+  // Destroyed in reverse: the bitmap is deselected, then deleted, then the DC.
+  MemoryDc dc_;
+  Bitmap bitmap_;
+  Selected selected_;
 };
 
 HRGN roundedRegion(int left, int top, int right, int bottom, int radius) {
@@ -130,26 +110,23 @@ HRGN roundedRegion(int left, int top, int right, int bottom, int radius) {
 
 Theme* createTheme(const Skin& skin) noexcept {
   try {
-    auto* theme = new (std::nothrow) Theme{};
-    if (!theme) return nullptr;
+    auto theme = std::make_unique<Theme>();
     theme->skin = skin;
-    HDC screen = GetDC(nullptr);
-    const std::wstring face = chooseFace(skin, screen);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen) ReleaseDC(nullptr, screen);
+    std::wstring face;
+    int dpi = 0;
+    {
+      const WindowDc screen(nullptr, WindowDc::client);
+      face = chooseFace(skin, screen.get());
+      if (screen.get()) dpi = GetDeviceCaps(screen.get(), LOGPIXELSY);
+    }
     const int height = -MulDiv(skin.fontSize, dpi > 0 ? dpi : 96, 72);
-    theme->font = makeFont(face, height, FW_NORMAL);
-    theme->boldFont = makeFont(face, height, FW_BOLD);
-    theme->windowBrush = CreateSolidBrush(skin.windowBackground);
-    theme->editBrush = CreateSolidBrush(skin.editBackground);
-    theme->listBrush = CreateSolidBrush(skin.listBackground);
-    if (theme->font && theme->boldFont && theme->windowBrush && theme->editBrush && theme->listBrush) return theme;
-    for (HGDIOBJ o : {static_cast<HGDIOBJ>(theme->font), static_cast<HGDIOBJ>(theme->boldFont),
-                      static_cast<HGDIOBJ>(theme->windowBrush), static_cast<HGDIOBJ>(theme->editBrush),
-                      static_cast<HGDIOBJ>(theme->listBrush)})
-      if (o) DeleteObject(o);
-    delete theme;
-    return nullptr;
+    theme->font = Font(makeFont(face, height, FW_NORMAL));
+    theme->boldFont = Font(makeFont(face, height, FW_BOLD));
+    theme->windowBrush = Brush(CreateSolidBrush(skin.windowBackground));
+    theme->editBrush = Brush(CreateSolidBrush(skin.editBackground));
+    theme->listBrush = Brush(CreateSolidBrush(skin.listBackground));
+    if (!theme->font || !theme->boldFont || !theme->windowBrush || !theme->editBrush || !theme->listBrush) return nullptr;
+    return theme.release();
   } catch (...) {
     return nullptr;
   }
@@ -181,21 +158,22 @@ void drawPushButton(const Theme& theme, const DRAWITEMSTRUCT& item, ButtonLook l
   const RECT all{0, 0, w, h};
   fill(dc, all, s.windowBackground);  // shows in the rounded corners
   const int radius = s.buttonRadius * 2 > h || s.buttonRadius * 2 > w ? 0 : s.buttonRadius;
-  Region shape(roundedRegion(0, 0, w - 1, h - 1, radius));
-  if (shape.get()) SelectClipRgn(dc, shape.get());
-  for (int y = 0; y < h; ++y) {
-    const RECT line{0, y, w, y + 1};
-    fill(dc, line, blend(top, bottom, y, h - 1));
+  const Region shape(roundedRegion(0, 0, w - 1, h - 1, radius));
+  {
+    const Clipped clip(dc, shape.get());  // no region: no clip
+    for (int y = 0; y < h; ++y) {
+      const RECT line{0, y, w, y + 1};
+      fill(dc, line, blend(top, bottom, y, h - 1));
+    }
   }
-  SelectClipRgn(dc, nullptr);
-  if (shape.get()) {
+  if (shape) {
     SetDCBrushColor(dc, disabled ? blend(s.buttonDisabledFace, s.windowText, 1, 4) : s.buttonBorder);
     FrameRgn(dc, shape.get(), static_cast<HBRUSH>(GetStockObject(DC_BRUSH)), 1, 1);
     if (look.isDefault && !disabled) FrameRgn(dc, shape.get(), static_cast<HBRUSH>(GetStockObject(DC_BRUSH)), 2, 2);
   }
   if (focused && !disabled) {
-    Region ring(roundedRegion(2, 2, w - 3, h - 3, radius > 1 ? radius - 1 : 0));
-    if (ring.get()) {
+    const Region ring(roundedRegion(2, 2, w - 3, h - 3, radius > 1 ? radius - 1 : 0));
+    if (ring) {
       SetDCBrushColor(dc, s.buttonFocus);
       FrameRgn(dc, ring.get(), static_cast<HBRUSH>(GetStockObject(DC_BRUSH)), 1, 1);
     }
@@ -204,13 +182,14 @@ void drawPushButton(const Theme& theme, const DRAWITEMSTRUCT& item, ButtonLook l
   const std::wstring text = windowText(item.hwndItem);
   RECT textRect{2, 1, w - 2, h - 1};
   if (pressed) OffsetRect(&textRect, 0, 1);
-  HGDIOBJ oldFont = SelectObject(dc, theme.font);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, disabled ? s.buttonDisabledText : s.buttonText);
-  UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-  if (item.itemState & ODS_NOACCEL) format |= DT_HIDEPREFIX;
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect, format);
-  SelectObject(dc, oldFont);
+  {
+    const Selected font(dc, theme.font.get());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, disabled ? s.buttonDisabledText : s.buttonText);
+    UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+    if (item.itemState & ODS_NOACCEL) format |= DT_HIDEPREFIX;
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect, format);
+  }
 
   BitBlt(item.hDC, rc.left, rc.top, w, h, dc, 0, 0, SRCCOPY);
 }
@@ -220,7 +199,7 @@ void paintGroupBox(const Theme& theme, HWND box, HDC dc) noexcept {
   RECT rc;
   if (!GetClientRect(box, &rc)) return;
   const std::wstring text = windowText(box);
-  HGDIOBJ oldFont = SelectObject(dc, theme.boldFont);
+  const Selected font(dc, theme.boldFont.get());
   SIZE extent{0, 0};
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
@@ -229,14 +208,11 @@ void paintGroupBox(const Theme& theme, HWND box, HDC dc) noexcept {
 
   // Only the frame and the caption: the inside belongs to the parent, and the
   // controls drawn over it are siblings that must not be painted over.
-  HPEN pen = CreatePen(PS_SOLID, 1, s.groupBorder);
+  const Pen pen(CreatePen(PS_SOLID, 1, s.groupBorder));
   if (pen) {
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    const Selected outline(dc, pen.get());
+    const Selected hollow(dc, GetStockObject(NULL_BRUSH));
     RoundRect(dc, rc.left, lineY, rc.right, rc.bottom, 8, 8);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
   }
   if (!text.empty()) {
     const RECT caption{rc.left + 8, rc.top, rc.left + 8 + extent.cx + 8, rc.top + tm.tmHeight};
@@ -245,7 +221,6 @@ void paintGroupBox(const Theme& theme, HWND box, HDC dc) noexcept {
     SetTextColor(dc, IsWindowEnabled(box) ? s.groupText : GetSysColor(COLOR_GRAYTEXT));
     TextOutW(dc, rc.left + 12, rc.top, text.c_str(), static_cast<int>(text.size()));
   }
-  SelectObject(dc, oldFont);
 }
 
 void paintDropDownList(const Theme& theme, HWND combo, HDC target) noexcept {
@@ -282,27 +257,26 @@ void paintDropDownList(const Theme& theme, HWND combo, HDC target) noexcept {
     fill(dc, textRect, s.listSelection);
     textColour = s.listSelectionText;
   }
-  HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(combo, WM_GETFONT, 0, 0)));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, textColour);
-  RECT inner = textRect;
-  inner.left += 3;
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &inner,
-            DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-  if (oldFont) SelectObject(dc, oldFont);
+  {
+    const Selected font(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(combo, WM_GETFONT, 0, 0)));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, textColour);
+    RECT inner = textRect;
+    inner.left += 3;
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &inner,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  }
 
   // A small chevron in the accent colour.
   const int cx = w - arrowWidth / 2 - 2;
   const int cy = h / 2;
-  HPEN pen = CreatePen(PS_SOLID, 1, enabled ? s.editFocus : GetSysColor(COLOR_GRAYTEXT));
+  const Pen pen(CreatePen(PS_SOLID, 1, enabled ? s.editFocus : GetSysColor(COLOR_GRAYTEXT)));
   if (pen) {
-    HGDIOBJ oldPen = SelectObject(dc, pen);
+    const Selected chevron(dc, pen.get());
     for (int k = 0; k < 2; ++k) {
       const POINT v[3] = {{cx - 4, cy - 2 + k}, {cx, cy + 2 + k}, {cx + 5, cy - 3 + k}};
       Polyline(dc, v, 3);
     }
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
   }
   BitBlt(target, 0, 0, w, h, dc, 0, 0, SRCCOPY);
 }
@@ -311,20 +285,16 @@ void paintFlatFrame(const Theme& theme, HWND control, bool focused) noexcept {
   const bool sunken = (GetWindowLongPtrW(control, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0;
   const bool bordered = (GetWindowLongPtrW(control, GWL_STYLE) & WS_BORDER) != 0;
   if (!sunken && !bordered) return;
-  HDC dc = GetWindowDC(control);
-  if (!dc) return;
+  const WindowDc dc(control, WindowDc::whole);
+  if (!dc.get()) return;
   RECT rc;
   GetWindowRect(control, &rc);
   OffsetRect(&rc, -rc.left, -rc.top);
-  frame(dc, rc, focused ? theme.skin.editFocus : theme.skin.editBorder);
-  if (!sunken) {  // a plain one-pixel border is all there is
-    ReleaseDC(control, dc);
-    return;
-  }
+  frame(dc.get(), rc, focused ? theme.skin.editFocus : theme.skin.editBorder);
+  if (!sunken) return;  // a plain one-pixel border is all there is
   InflateRect(&rc, -1, -1);
   const bool edit = SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL;
-  frame(dc, rc, edit ? theme.skin.editBackground : theme.skin.listBackground);
-  ReleaseDC(control, dc);
+  frame(dc.get(), rc, edit ? theme.skin.editBackground : theme.skin.listBackground);
 }
 
 }  // namespace qelvo::skin

@@ -4,16 +4,17 @@
 #include <windows.h>
 
 #include "skinlib/skin_format.h"
+#include "skinlib/skin_handles_win.h"
 
 namespace qelvo::skin {
 
 struct Theme {
   Skin skin;
-  HFONT font = nullptr;
-  HFONT boldFont = nullptr;
-  HBRUSH windowBrush = nullptr;
-  HBRUSH editBrush = nullptr;
-  HBRUSH listBrush = nullptr;
+  Font font;
+  Font boldFont;
+  Brush windowBrush;
+  Brush editBrush;
+  Brush listBrush;
 };
 
 // nullptr when the GDI objects cannot be made. A theme is never destroyed once

@@ -22,22 +22,32 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf8$'; then
-  echo "setup: generating zh_CN.UTF-8"
-  $sudo sed -i 's/^# *\(zh_CN.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
-  $sudo locale-gen >/dev/null
-fi
+for loc in zh_CN en_US; do
+  if ! locale -a 2>/dev/null | grep -qi "^$loc\.utf8$"; then
+    echo "setup: generating $loc.UTF-8"
+    $sudo sed -i "s/^# *\($loc.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+    grep -q "^$loc.UTF-8 UTF-8" /etc/locale.gen || echo "$loc.UTF-8 UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+    $sudo locale-gen >/dev/null
+  fi
+done
 
-# The Wine prefix: booted once, Chinese locale (code page 936), and no window
-# manager integration, which otherwise stalls every hide of a top-level window by 2 s.
-export WINEPREFIX="$build/wineprefix" WINEARCH=win64 WINEDEBUG=-all LC_ALL=zh_CN.UTF-8
-if [ ! -f "$WINEPREFIX/.qelvo-ready" ]; then
-  echo "setup: preparing the Wine prefix $WINEPREFIX"
+# A Wine prefix: booted once, in the given locale, and without window manager
+# integration, which otherwise stalls every hide of a top-level window by 2 s.
+prepare_prefix() {  # prefix, locale
+  local prefix=$1
+  [ -f "$prefix/.qelvo-ready" ] && return 0
+  echo "setup: preparing the Wine prefix $prefix"
   mkdir -p "$build"
-  rm -rf "$WINEPREFIX"
-  DISPLAY= /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
-  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  /usr/lib/wine/wineserver64 -w
-  touch "$WINEPREFIX/.qelvo-ready"
-fi
+  rm -rf "$prefix"
+  (
+    export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all LC_ALL=$2
+    DISPLAY= /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+    /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    /usr/lib/wine/wineserver64 -w
+  )
+  touch "$prefix/.qelvo-ready"
+}
+# The prefix of every test: Chinese locale, ANSI code page 936.
+prepare_prefix "$build/wineprefix" zh_CN.UTF-8
+# The tests of text run a second time where the ANSI code page is 1252.
+prepare_prefix "$build/wineprefix-1252" en_US.UTF-8

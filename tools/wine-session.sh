@@ -3,6 +3,7 @@
 # whose services are started up front so they never hold a test's output open.
 root=${root:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 export WINEPREFIX="$root/build/wineprefix" WINEARCH=win64 WINEDEBUG=-all LC_ALL=zh_CN.UTF-8
+QELVO_WINEPREFIX_1252="$root/build/wineprefix-1252"
 QELVO_OWN_XVFB=""
 
 start_wine_session() {
@@ -14,15 +15,25 @@ start_wine_session() {
     export DISPLAY=":$n"
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
   fi
-  # A server left from another display would serve this session's windows badly.
-  /usr/lib/wine/wineserver64 -k 2>/dev/null || true
-  /usr/lib/wine/wineserver64 -w 2>/dev/null || true
-  /usr/lib/wine/wineserver64 -p
-  /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
+  start_prefix_server "$WINEPREFIX" "$LC_ALL"
+  # The prefix whose ANSI code page is 1252, where the tests of text run again.
+  if [ -d "$QELVO_WINEPREFIX_1252" ]; then start_prefix_server "$QELVO_WINEPREFIX_1252" en_US.UTF-8; fi
   trap stop_wine_session EXIT
+}
+
+start_prefix_server() {  # prefix, locale
+  (
+    export WINEPREFIX=$1 LC_ALL=$2
+    # A server left from another display would serve this session's windows badly.
+    /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+    /usr/lib/wine/wineserver64 -w 2>/dev/null || true
+    /usr/lib/wine/wineserver64 -p
+    /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
+  )
 }
 
 stop_wine_session() {
   /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+  WINEPREFIX=$QELVO_WINEPREFIX_1252 /usr/lib/wine/wineserver64 -k 2>/dev/null || true
   if [ -n "$QELVO_OWN_XVFB" ]; then kill "$QELVO_OWN_XVFB" 2>/dev/null || true; fi
 }

@@ -1,24 +1,18 @@
 // Properties of the text operations and line recognition that hold for any bytes.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "script/script_lines.h"
 #include "script/text.h"
+#include "tests/fuzz/fuzz_check.h"
 
 using namespace qelvo;
+using qelvo::fuzz::check;
 
 namespace {
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    __builtin_printf("property failed: %s\n", what);
-    std::abort();
-  }
-}
 
 std::string join(const std::vector<std::string>& members, std::string_view sep) {
   std::string s;

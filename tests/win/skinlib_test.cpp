@@ -1,6 +1,7 @@
 // Our SkinH_EL.dll on its own, loaded by path from the build. Every attach lives
 // for the rest of its process, so each case that attaches runs in a fresh child
-// process (this program again, with --child and a filter for that one case).
+// process (this program again, with --child=<case>), which answers with its exit
+// code whether exactly that one case ran and passed.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -19,6 +20,11 @@ namespace {
 
 bool g_inChild = false;
 
+// A child's exit code when its one case ran and passed. Any other code, 0 included
+// (what a run of no case at all returns), is a failure.
+constexpr DWORD kChildPassed = 0x5C1D;
+constexpr char kChildSuite[] = "SkinLibraryInChild";
+
 std::wstring exePath() {
   wchar_t buffer[MAX_PATH * 2];
   const DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH * 2);
@@ -33,7 +39,7 @@ std::wstring builtLibraryPath() {
 
 // Runs one case of SkinLibraryInChild in a new process; its output joins ours.
 DWORD runInChild(const char* testName) {
-  std::wstring command = L"\"" + exePath() + L"\" --child --gtest_brief=1 --gtest_filter=SkinLibraryInChild.";
+  std::wstring command = L"\"" + exePath() + L"\" --gtest_brief=1 --child=";
   for (const char* p = testName; *p; ++p) command += static_cast<wchar_t>(*p);
   STARTUPINFOW si{};
   si.cb = sizeof si;
@@ -413,20 +419,44 @@ TEST(SkinLibraryInChild, TakesTheShippedSkin) {
   DestroyWindow(s.frame);
 }
 
-TEST(SkinLibrary, SkinsWindowsOfEveryThreadAfterAttach) { EXPECT_EQ(runInChild("SkinsWindowsOfEveryThreadAfterAttach"), 0u); }
-TEST(SkinLibrary, SkinsMessageBoxesOfWorkerThreads) { EXPECT_EQ(runInChild("SkinsMessageBoxesOfWorkerThreads"), 0u); }
-TEST(SkinLibrary, RejectsDamagedSkinsAndLeavesWindowsAlone) {
-  EXPECT_EQ(runInChild("RejectsDamagedSkinsAndLeavesWindowsAlone"), 0u);
+TEST(SkinLibrary, SkinsWindowsOfEveryThreadAfterAttach) {
+  EXPECT_EQ(runInChild("SkinsWindowsOfEveryThreadAfterAttach"), kChildPassed);
 }
-TEST(SkinLibrary, TakesTheShippedSkin) { EXPECT_EQ(runInChild("TakesTheShippedSkin"), 0u); }
+TEST(SkinLibrary, SkinsMessageBoxesOfWorkerThreads) {
+  EXPECT_EQ(runInChild("SkinsMessageBoxesOfWorkerThreads"), kChildPassed);
+}
+TEST(SkinLibrary, RejectsDamagedSkinsAndLeavesWindowsAlone) {
+  EXPECT_EQ(runInChild("RejectsDamagedSkinsAndLeavesWindowsAlone"), kChildPassed);
+}
+TEST(SkinLibrary, TakesTheShippedSkin) { EXPECT_EQ(runInChild("TakesTheShippedSkin"), kChildPassed); }
+
+// In a child: true when the one case that ran is the named one, and it passed.
+bool ranAndPassedOnly(const std::string& name) {
+  const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+  if (unit.test_to_run_count() != 1 || unit.successful_test_count() != 1 || unit.skipped_test_count() != 0) return false;
+  for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+    const testing::TestSuite& suite = *unit.GetTestSuite(i);
+    for (int k = 0; k < suite.total_test_count(); ++k) {
+      const testing::TestInfo& info = *suite.GetTestInfo(k);
+      if (info.should_run()) return suite.name() == std::string(kChildSuite) && info.name() == name && info.result()->Passed();
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string child;
   for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--child") == 0) g_inChild = true;
+    if (std::strncmp(argv[i], "--child=", 8) == 0) child = argv[i] + 8;
+  g_inChild = !child.empty();
   testing::InitGoogleTest(&argc, argv);
+  if (g_inChild) {
+    testing::GTEST_FLAG(filter) = std::string(kChildSuite) + "." + child;
+    return RUN_ALL_TESTS() == 0 && ranAndPassedOnly(child) ? static_cast<int>(kChildPassed) : 1;
+  }
   // The cases that attach run only through their parent test, each in its own process.
-  if (!g_inChild && testing::GTEST_FLAG(filter) == "*") testing::GTEST_FLAG(filter) = "-SkinLibraryInChild.*";
+  if (testing::GTEST_FLAG(filter) == "*") testing::GTEST_FLAG(filter) = std::string("-") + kChildSuite + ".*";
   return RUN_ALL_TESTS();
 }
