@@ -16,6 +16,7 @@
 #include "platform/input_actions_win.h"
 #include "platform/timed_wait_win.h"
 #include "script/runner.h"
+#include "script/script_model.h"
 
 namespace {
 
@@ -77,43 +78,9 @@ LRESULT CALLBACK sinkProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// The runner's view of a real list view; the rest of the window is not there.
-class ListRows final : public RunnerView {
- public:
-  explicit ListRows(HWND list) : list_(list) {}
-  int rowCount() override { return static_cast<int>(SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0)); }
-  std::string rowText(int row) override {
-    wchar_t buffer[260] = {};
-    LVITEMW item{};
-    item.iSubItem = 0;
-    item.pszText = buffer;
-    item.cchTextMax = 260;
-    SendMessageW(list_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    return narrow(buffer);
-  }
+struct NoWindow final : RunnerView {
   std::string repeatText() override { return "1"; }
-  bool runButtonVisible() override { return true; }
-  void setVisible(RunControl, bool) override {}
-  void setEnabled(RunControl, bool) override {}
-
- private:
-  HWND list_;
-};
-
-class MemoryRows final : public RunnerView {
- public:
-  explicit MemoryRows(std::vector<std::string> rows) : rows_(std::move(rows)) {}
-  int rowCount() override { return static_cast<int>(rows_.size()); }
-  std::string rowText(int row) override {
-    return row < static_cast<int>(rows_.size()) ? rows_[static_cast<size_t>(row)] : std::string();
-  }
-  std::string repeatText() override { return "1"; }
-  bool runButtonVisible() override { return true; }
-  void setVisible(RunControl, bool) override {}
-  void setEnabled(RunControl, bool) override {}
-
- private:
-  std::vector<std::string> rows_;
+  void runStateChanged() override {}
 };
 
 struct NoMessages final : MessageSink {
@@ -146,12 +113,6 @@ void runThroughput() {
   constexpr int kTrials = 5;
   const std::string line = "按键盘A键一次";
 
-  HMODULE common = LoadLibraryW(L"comctl32.dll");
-  using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-  if (auto init = reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(common, "InitCommonControlsEx")))) {
-    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_LISTVIEW_CLASSES};
-    init(&icc);
-  }
   WNDCLASSW wc{};
   wc.lpfnWndProc = sinkProc;
   wc.hInstance = GetModuleHandleW(nullptr);
@@ -159,44 +120,28 @@ void runThroughput() {
   RegisterClassW(&wc);
   HWND sink = CreateWindowExW(0, wc.lpszClassName, L"sink", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400,
                               400, nullptr, nullptr, wc.hInstance, nullptr);
-  HWND list = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 380, 300, sink,
-                              nullptr, wc.hInstance, nullptr);
-  LVCOLUMNW column{};
-  column.mask = LVCF_WIDTH;
-  column.cx = 300;
-  SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-  std::wstring wide = widen(line);
-  for (int i = 0; i < kLines; ++i) {
-    LVITEMW item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = i;
-    item.pszText = wide.data();
-    SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-  }
   SetForegroundWindow(sink);
   SetFocus(sink);
   waitPumping(300);
   g_keyMessages = 0;
 
-  ListRows listRows(list);
-  MemoryRows memoryRows(std::vector<std::string>(kLines, line));
+  ScriptModel script;
+  script.replaceRows(std::vector<std::string>(kLines, line));
+  NoWindow view;
   WindowsInputActions input;
   NoMessages messages;
-  ScriptRunner listRunner(listRows, input, messages);
-  ScriptRunner memoryRunner(memoryRows, input, messages);
+  ScriptRunner runner(script, view, input, messages);
 
   struct Way {
     const char* name;
     std::vector<double> rates;
     int delivered = kLines * 2;
-  } ways[] = {{"runner, list view rows, keybd_event", {}}, {"runner, rows in memory, keybd_event", {}},
-              {"bare SendInput loop, same events", {}}};
+  } ways[] = {{"runner, script in memory, yielding every 10 ms", {}}, {"bare SendInput loop, same events", {}}};
   for (int t = 0; t < kTrials; ++t) {
-    for (int w = 0; w < 3; ++w) {
+    for (int w = 0; w < 2; ++w) {
       const double start = nowMs();
-      if (w == 0) listRunner.startRun();
-      if (w == 1) memoryRunner.startRun();
-      if (w == 2) bareSendInput(kLines);
+      if (w == 0) runner.startRun();
+      if (w == 1) bareSendInput(kLines);
       const double took = nowMs() - start;
       ways[w].rates.push_back(kLines * 1000.0 / took);
       ways[w].delivered = std::min(ways[w].delivered, drain(kLines * 2));
@@ -210,7 +155,7 @@ void runThroughput() {
     std::printf("| %s | %.0f | %.0f | %d |\n", w.name, median(w.rates), *std::min_element(w.rates.begin(), w.rates.end()),
                 w.delivered);
   }
-  std::printf("\n");
+  std::printf("| runner / bare (medians) | %.0f %% | | |\n\n", 100.0 * median(ways[0].rates) / median(ways[1].rates));
   DestroyWindow(sink);
 }
 
