@@ -279,11 +279,14 @@ void MainWindow::createControls() {
 
   HWND list = control(Control::ListView1);
   SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+  // The one column leaves room for the vertical scroll bar of a long script, so
+  // that no horizontal one appears beside it.
+  RECT client{};
+  GetClientRect(list, &client);
   LVCOLUMNW column{};
   column.mask = LVCF_WIDTH;
-  column.cx = 200;
+  column.cx = client.right - GetSystemMetrics(SM_CXVSCROLL);
   SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-  SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER);
   repeatText_ = controlText(Control::Edit3);
 }
 
