@@ -409,12 +409,20 @@ LRESULT MainWindow::onNotify(const NMHDR& header) {
       text.copy(item.pszText, n);
       item.pszText[n] = L'\0';
     }
-  } else if (header.code == LVN_ITEMCHANGED && !mirroringSelection_) {
+  } else if (header.code == LVN_ITEMCHANGED) {
+    // Followed from the notifications: asking the list for its selected row
+    // walks the rows before it.
     const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
-    if (change.uChanged & LVIF_STATE) {
-      script_.select(static_cast<int>(SendMessageW(control(Control::ListView1), LVM_GETNEXTITEM,
-                                                   static_cast<WPARAM>(-1), LVNI_SELECTED)));
+    if (!(change.uChanged & LVIF_STATE)) return 0;
+    if (change.iItem < 0) {
+      shownSelection_ = static_cast<int>(SendMessageW(control(Control::ListView1), LVM_GETNEXTITEM,
+                                                      static_cast<WPARAM>(-1), LVNI_SELECTED));
+    } else if (change.uNewState & LVIS_SELECTED) {
+      shownSelection_ = change.iItem;
+    } else if (change.iItem == shownSelection_) {
+      shownSelection_ = -1;
     }
+    if (!mirroringSelection_) script_.select(shownSelection_);
   }
   return 0;
 }
@@ -436,6 +444,7 @@ void MainWindow::showRunState() {
   const bool running = runner_.running();
   if (running == showsRunning_) return;
   showsRunning_ = running;
+  setHotkeyPollSteady(running);
   ShowWindow(control(Control::Button6), running ? SW_HIDE : SW_SHOW);
   for (Control c : kEditorControls) EnableWindow(control(c), !running);
   ShowWindow(control(Control::Button7), running ? SW_SHOW : SW_HIDE);
@@ -449,12 +458,15 @@ void MainWindow::showScript() {
   }
   InvalidateRect(list, nullptr, FALSE);
   const int selected = script_.selectedRow();
-  const auto shown = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-  if (shown == selected) return;
+  if (shownSelection_ >= rows) shownSelection_ = -1;  // gone with the rows it stood in
+  if (shownSelection_ == selected) return;
   mirroringSelection_ = true;
   LVITEMW state{};
   state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+  // Row by row: clearing every row at once (-1) walks the whole script.
+  if (shownSelection_ >= 0) {
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(shownSelection_), reinterpret_cast<LPARAM>(&state));
+  }
   if (selected >= 0) {
     state.state = LVIS_SELECTED | LVIS_FOCUSED;
     SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&state));

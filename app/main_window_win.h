@@ -93,6 +93,7 @@ class MainWindow final : public RunnerView {
   // UI thread only: what the controls show, and a guard while the list view's
   // selection is set from the script's.
   bool showsRunning_ = false;
+  int shownSelection_ = -1;
   bool mirroringSelection_ = false;
 };
 

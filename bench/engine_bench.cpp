@@ -5,12 +5,14 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/sink_window.h"
 #include "tests/support/clock_win.h"
 #include "platform/gbk_text_win.h"
 #include "platform/input_actions_win.h"
@@ -71,13 +73,6 @@ void waitAccuracy() {
   std::printf("\n");
 }
 
-// The focused window that the injected keys land in; it counts them.
-int g_keyMessages = 0;
-LRESULT CALLBACK sinkProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_KEYDOWN || message == WM_KEYUP) ++g_keyMessages;
-  return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
 struct NoWindow final : RunnerView {
   std::string repeatText() override { return "1"; }
   void runStateChanged() override {}
@@ -88,11 +83,18 @@ struct NoMessages final : MessageSink {
 };
 
 // Lets the queued key messages reach the sink; returns how many did.
-int drain(int expected) {
+int drain(bench::SinkWindow& sink, int expected) {
   const double until = nowMs() + 5000;
-  while (g_keyMessages < expected && nowMs() < until) waitPumping(10);
+  while (sink.keyMessages() < expected && nowMs() < until) waitPumping(10);
   waitPumping(20);
-  return std::exchange(g_keyMessages, 0);
+  return sink.takeKeyMessages();
+}
+
+void bareKeybdEvent(int taps) {
+  for (int i = 0; i < taps; ++i) {
+    keybd_event('A', 0, 0, 0);
+    keybd_event('A', 0, KEYEVENTF_KEYUP, 0);
+  }
 }
 
 void bareSendInput(int taps) {
@@ -109,21 +111,13 @@ void bareSendInput(int taps) {
 }
 
 void runThroughput() {
-  constexpr int kLines = 1000;
-  constexpr int kTrials = 5;
+  constexpr int kLines = 5000;
+  constexpr int kTrials = 9;
   const std::string line = "按键盘A键一次";
 
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = sinkProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"QelvoBenchSink";
-  RegisterClassW(&wc);
-  HWND sink = CreateWindowExW(0, wc.lpszClassName, L"sink", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400,
-                              400, nullptr, nullptr, wc.hInstance, nullptr);
-  SetForegroundWindow(sink);
-  SetFocus(sink);
+  bench::SinkWindow sink;
   waitPumping(300);
-  g_keyMessages = 0;
+  sink.takeKeyMessages();
 
   ScriptModel script;
   script.replaceRows(std::vector<std::string>(kLines, line));
@@ -136,27 +130,33 @@ void runThroughput() {
     const char* name;
     std::vector<double> rates;
     int delivered = kLines * 2;
-  } ways[] = {{"runner, script in memory, yielding every 10 ms", {}}, {"bare SendInput loop, same events", {}}};
+  } ways[] = {{"runner, script in memory, yielding every 10 ms", {}},
+              {"bare keybd_event loop, the runner's calls", {}},
+              {"bare SendInput loop, same events", {}}};
+  // Runner / bare within each trial: what the noise of the machine spares.
+  std::vector<double> ratios[2];
   for (int t = 0; t < kTrials; ++t) {
-    for (int w = 0; w < 2; ++w) {
+    for (int w = 0; w < 3; ++w) {
       const double start = nowMs();
       if (w == 0) runner.startRun();
-      if (w == 1) bareSendInput(kLines);
+      if (w == 1) bareKeybdEvent(kLines);
+      if (w == 2) bareSendInput(kLines);
       const double took = nowMs() - start;
       ways[w].rates.push_back(kLines * 1000.0 / took);
-      ways[w].delivered = std::min(ways[w].delivered, drain(kLines * 2));
+      ways[w].delivered = std::min(ways[w].delivered, drain(sink, kLines * 2));
     }
+    for (int b = 0; b < 2; ++b) ratios[b].push_back(ways[0].rates.back() / ways[b + 1].rates.back());
   }
   std::printf("Run throughput: a %d-line tap script, %d trials; focus on the sink: %s.\n\n", kLines, kTrials,
-              GetFocus() == sink ? "yes" : "no");
+              sink.hasFocus() ? "yes" : "no");
   std::printf("| way | lines/s median | lines/s worst | key messages delivered (of %d, fewest) |\n", kLines * 2);
   std::printf("|---|---:|---:|---:|\n");
   for (const Way& w : ways) {
     std::printf("| %s | %.0f | %.0f | %d |\n", w.name, median(w.rates), *std::min_element(w.rates.begin(), w.rates.end()),
                 w.delivered);
   }
-  std::printf("| runner / bare (medians) | %.0f %% | | |\n\n", 100.0 * median(ways[0].rates) / median(ways[1].rates));
-  DestroyWindow(sink);
+  std::printf("| runner / bare keybd_event loop, median of the trials' ratios | %.0f %% | | |\n", 100.0 * median(ratios[0]));
+  std::printf("| runner / bare SendInput loop, median of the trials' ratios | %.0f %% | | |\n\n", 100.0 * median(ratios[1]));
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 //    error against 100 ms, for a run started by End, one started by the Run
 //    button, and a bare loop (high-resolution timer, then keybd_event);
 //  - hotkey reaction: End injected down until the first injected key, beside a
-//    bare program that polls End every 10 ms and taps at once;
+//    bare program that polls End every 10 ms and taps at once (F3, where Qelvo
+//    taps F1): both answer the same presses;
 //  - a run without waits (999999 passes): keys per second beside a bare
 //    SendInput loop, and the time from Stop or End to the last injected key.
 // Usage: road_bench <folder holding Qelvo.exe and its 脚本 folder>
@@ -55,7 +56,7 @@ int bareDelay(int taps) {
 bool g_endLatch = false;
 VOID CALLBACK pollEnd(HWND, UINT, UINT_PTR, DWORD) {
   const bool down = GetAsyncKeyState(VK_END) < 0;
-  if (down && !g_endLatch) tap(VK_F1);
+  if (down && !g_endLatch) tap(VK_F3);
   g_endLatch = down;
 }
 
@@ -237,22 +238,6 @@ int main() {
     SetFocus(own);
     pumpFor(300);
   };
-  constexpr int kPresses = 20;
-
-  // The bare poller first, alone: Qelvo would answer End too.
-  std::vector<double> bareReaction;
-  {
-    PROCESS_INFORMATION poller = start(self, L"bare-poller");
-    focusOwn();
-    pumpFor(700);
-    for (int i = 0; i < kPresses; ++i) {
-      const double t0 = nowMs();
-      pressEnd();
-      if (waitUntil([&] { return !downsOf(VK_F1, t0).empty(); }, 3000)) bareReaction.push_back(downsOf(VK_F1, t0)[0] - t0);
-      pumpFor(150);
-    }
-    stop(poller);
-  }
 
   PROCESS_INFORMATION app = start(qelvo, L"");
   HWND main = nullptr;
@@ -262,18 +247,25 @@ int main() {
   }
   pumpFor(2000);  // past the start-up sequence
 
-  // Hotkey reaction, Qelvo.
-  std::vector<double> reaction;
+  // Hotkey reaction: Qelvo and the bare poller answer the same presses.
+  constexpr int kPresses = 30;
+  std::vector<double> reaction, bareReaction;
   loadScript(main, L"tap.ini");
   setRepeat(main, L"1");
+  PROCESS_INFORMATION poller = start(self, L"bare-poller");
   focusOwn();
+  pumpFor(700);
   for (int i = 0; i < kPresses; ++i) {
     const double t0 = nowMs();
     pressEnd();
-    if (waitUntil([&] { return !downsOf(VK_F1, t0).empty(); }, 3000)) reaction.push_back(downsOf(VK_F1, t0)[0] - t0);
+    auto first = [&](DWORD vk) { return downsOf(vk, t0); };
+    waitUntil([&] { return !first(VK_F1).empty() && !first(VK_F3).empty(); }, 3000);
+    if (!first(VK_F1).empty()) reaction.push_back(first(VK_F1)[0] - t0);
+    if (!first(VK_F3).empty()) bareReaction.push_back(first(VK_F3)[0] - t0);
     waitUntil([&] { return runButtonShows(main); }, 3000);
-    pumpFor(150);
+    pumpFor(100 + 20 * (i % 10));  // presses at varied distances
   }
+  stop(poller);
 
   // Delay line, three roads in turn, three rounds.
   constexpr int kTaps = 21;
@@ -362,7 +354,7 @@ int main() {
   std::printf("| Qelvo, started with the Run button | %+.2f | %+.2f | %+.2f |\n\n", median(byButton),
               worst(byButton), median(byButton) - median(bare));
 
-  std::printf("Hotkey reaction: End injected down to the first injected key, ms, %d presses each.\n\n", kPresses);
+  std::printf("Hotkey reaction: End injected down to the first injected key, ms; both answer the same %d presses.\n\n", kPresses);
   std::printf("| program | median | p95 | p95 excess over bare |\n|---|---:|---:|---:|\n");
   std::printf("| bare program polling End every 10 ms, tapping at once (reference) | %.1f | %.1f | |\n",
               median(bareReaction), p95(bareReaction));

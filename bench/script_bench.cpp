@@ -1,14 +1,20 @@
-// Big scripts in the real main window (this process, under Wine): loading,
-// saving, inserting and deleting in a script of 20000 rows, each until the list
-// view has painted, beside the least the system does for the same bytes.
+// The real main window in this process, under Wine:
+//  - big scripts: loading, saving, inserting and deleting in a script of 20000
+//    rows, each until the list view has painted, beside the least the system
+//    does for the same bytes;
+//  - a run without waits (999999 passes of one tap line), started by the Run
+//    button or by End (a worker thread, as the hotkey starts it): from Stop or
+//    End to the end of the run, beside the time of one pass.
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/main_window_win.h"
+#include "bench/sink_window.h"
 #include "platform/input_actions_win.h"
 #include "scriptfiles/script_file.h"
 #include "script/text.h"
@@ -124,5 +130,54 @@ int main() {
   std::printf("| insert a row before row %d | %.2f | repaint the list | %.2f |\n", kRows / 2, median(insert),
               median(repaint));
   std::printf("| delete row %d | %.2f | repaint the list | %.2f |\n\n", kRows / 2, median(remove), median(repaint));
+
+  // A run without waits: stopped 300 ms in; the run returns at its pass boundary.
+  // Its keys go to another thread's window, as to another program's.
+  window.script().replaceRows({"按键盘F8键一次"});
+  qelvo::bench::SinkWindow sink;
+  pump();
+  std::vector<double> byStop, byEnd, pass;
+  static std::atomic<double> stoppedAt{0};
+  for (int t = 0; t < kTrials; ++t) {
+    // Run button: the Stop click arrives as a posted message, handled by a yield.
+    HANDLE clicker = CreateThread(nullptr, 0, [](LPVOID w) -> DWORD {
+      Sleep(300);
+      auto* main = static_cast<qelvo::MainWindow*>(w);
+      stoppedAt = nowMs();
+      PostMessageW(main->hwnd(), WM_COMMAND, MAKEWPARAM(static_cast<int>(qelvo::Control::Button7), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(main->control(qelvo::Control::Button7)));
+      return 0;
+    }, &window, 0, nullptr);
+    clickButton(qelvo::Control::Button6);
+    byStop.push_back(nowMs() - stoppedAt.load());
+    WaitForSingleObject(clicker, INFINITE);
+    CloseHandle(clicker);
+
+    // End: the run on a worker thread, stopped by a second toggle.
+    static std::atomic<double> endedAt{0};
+    HANDLE worker = CreateThread(nullptr, 0, [](LPVOID w) -> DWORD {
+      static_cast<qelvo::MainWindow*>(w)->runner().toggleRun();
+      endedAt = nowMs();
+      return 0;
+    }, &window, 0, nullptr);
+    const double began = nowMs();
+    while (nowMs() - began < 300) pump();
+    stoppedAt = nowMs();
+    window.runner().toggleRun();
+    WaitForSingleObject(worker, INFINITE);
+    CloseHandle(worker);
+    byEnd.push_back(endedAt.load() - stoppedAt.load());
+    pump();
+  }
+  // One pass, measured alone: 1000 passes with nothing to stop them.
+  SetWindowTextW(window.control(qelvo::Control::Edit3), L"1000");
+  for (int t = 0; t < kTrials; ++t) pass.push_back(timed([&] { clickButton(qelvo::Control::Button6); }) / 1000.0);
+  std::printf("A run without waits (one tap line, 999999 passes) stopped 300 ms in: from Stop or End to the\n");
+  std::printf("end of the run, ms, median / worst of %d.\n\n", kTrials);
+  std::printf("| road | Qelvo | reference: one pass |\n|---|---:|---:|\n");
+  std::printf("| Run button, stopped with Stop | %.2f / %.2f | %.3f |\n", median(byStop),
+              *std::max_element(byStop.begin(), byStop.end()), median(pass));
+  std::printf("| End (a worker thread), stopped with End | %.2f / %.2f | %.3f |\n\n", median(byEnd),
+              *std::max_element(byEnd.begin(), byEnd.end()), median(pass));
   return 0;
 }

@@ -38,8 +38,14 @@ class WindowsHotkeyPlatform final : public HotkeyPlatform {
   }
 
   void startPollTimer() override {
-    keyEvents_ = listenToKeyEvents();
-    onKeyEvent();  // a key already down at the start is seen at once
+    keyEvents_ = createKeyEventWindow();
+    listen(true);
+  }
+
+  // While a run injects input, each injected key would wake the poll: it keeps
+  // to 10 ms then and listens to no key event.
+  void setSteady(bool steady) noexcept {
+    if (timer_ != 0) listen(!steady);
   }
 
   void onKeyEvent() noexcept {
@@ -48,18 +54,15 @@ class WindowsHotkeyPlatform final : public HotkeyPlatform {
   }
 
   void afterPoll() noexcept {
-    if (keyEvents_ && GetTickCount() - lastKeyEvent_ > kKeepPollingMs) setPeriod(kQuietPeriodMs);
+    if (listening_ && GetTickCount() - lastKeyEvent_ > kKeepPollingMs) setPeriod(kQuietPeriodMs);
   }
 
   void stopPollTimer() noexcept {
     if (timer_ != 0) KillTimer(nullptr, timer_);
     timer_ = 0;
-    if (keyEvents_) {
-      RAWINPUTDEVICE keyboard{1, 6, RIDEV_REMOVE, nullptr};
-      RegisterRawInputDevices(&keyboard, 1, sizeof keyboard);
-      DestroyWindow(keyEvents_);
-      keyEvents_ = nullptr;
-    }
+    if (listening_) listen(false);
+    if (keyEvents_) DestroyWindow(keyEvents_);
+    keyEvents_ = nullptr;
   }
 
  private:
@@ -71,28 +74,31 @@ class WindowsHotkeyPlatform final : public HotkeyPlatform {
     period_ = period;
   }
 
-  // A message-only window that receives every keyboard event; null when the
-  // system offers none, and the poll then keeps to 10 ms throughout.
-  static HWND listenToKeyEvents() noexcept {
+  // Every keyboard event of the system to the window, or none. Without them the
+  // poll keeps to 10 ms throughout.
+  void listen(bool on) noexcept {
+    if (keyEvents_ != nullptr && on != listening_) {
+      const DWORD flags = on ? RIDEV_INPUTSINK : RIDEV_REMOVE;
+      RAWINPUTDEVICE keyboard{1, 6, flags, on ? keyEvents_ : nullptr};  // generic desktop: keyboard
+      if (RegisterRawInputDevices(&keyboard, 1, sizeof keyboard)) listening_ = on;
+    }
+    onKeyEvent();  // 10 ms for a while: a key already down is seen at once
+  }
+
+  static HWND createKeyEventWindow() noexcept {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW cls{};
     cls.lpfnWndProc = keyEventProc;
     cls.hInstance = instance;
     cls.lpszClassName = kKeyEventClass;
     RegisterClassW(&cls);
-    HWND window = CreateWindowExW(0, kKeyEventClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
-    if (window == nullptr) return nullptr;
-    RAWINPUTDEVICE keyboard{1, 6, RIDEV_INPUTSINK, window};  // generic desktop page, keyboard
-    if (!RegisterRawInputDevices(&keyboard, 1, sizeof keyboard)) {
-      DestroyWindow(window);
-      return nullptr;
-    }
-    return window;
+    return CreateWindowExW(0, kKeyEventClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
   }
 
   UINT_PTR timer_ = 0;
   UINT period_ = 0;
-  HWND keyEvents_ = nullptr;
+  HWND keyEvents_ = nullptr;  // message-only
+  bool listening_ = false;
   DWORD lastKeyEvent_ = 0;
 };
 
@@ -117,6 +123,8 @@ void createHotkeyRegistry() {
   releaseHotkeyRegistry();
   registry.reset(new (std::nothrow) HotkeyRegistry(platform));
 }
+
+void setHotkeyPollSteady(bool steady) { platform.setSteady(steady); }
 
 void releaseHotkeyRegistry() {
   platform.stopPollTimer();
