@@ -40,12 +40,15 @@ class WindowsHotkeyPlatform final : public HotkeyPlatform {
   void startPollTimer() override {
     keyEvents_ = createKeyEventWindow();
     listen(true);
+    onKeyEvent();  // 10 ms for a while: a key already down is seen at once
   }
 
   // While a run injects input, each injected key would wake the poll: it keeps
   // to 10 ms then and listens to no key event.
   void setSteady(bool steady) noexcept {
-    if (timer_ != 0) listen(!steady);
+    if (timer_ == 0) return;
+    listen(!steady);
+    onKeyEvent();
   }
 
   void onKeyEvent() noexcept {
@@ -58,9 +61,9 @@ class WindowsHotkeyPlatform final : public HotkeyPlatform {
   }
 
   void stopPollTimer() noexcept {
+    listen(false);
     if (timer_ != 0) KillTimer(nullptr, timer_);
     timer_ = 0;
-    if (listening_) listen(false);
     if (keyEvents_) DestroyWindow(keyEvents_);
     keyEvents_ = nullptr;
   }
@@ -82,7 +85,6 @@ class WindowsHotkeyPlatform final : public HotkeyPlatform {
       RAWINPUTDEVICE keyboard{1, 6, flags, on ? keyEvents_ : nullptr};  // generic desktop: keyboard
       if (RegisterRawInputDevices(&keyboard, 1, sizeof keyboard)) listening_ = on;
     }
-    onKeyEvent();  // 10 ms for a while: a key already down is seen at once
   }
 
   static HWND createKeyEventWindow() noexcept {

@@ -184,6 +184,22 @@ TEST_F(HotkeyBinding, PollSlowsDownWithoutKeyEventsAndAKeyEventWakesIt) {
   sendKey(kKey, false);
 }
 
+TEST_F(HotkeyBinding, DuringARunThePollKeepsTo10MsAndStopsWithTheRegistry) {
+  ASSERT_EQ(registerHotkey(keyCallback, kKey), 1000001);
+  setHotkeyPollSteady(true);
+  pumpFor(400);
+  EXPECT_GE(ticksIn(500), 25);  // no key event, yet every 10 ms (15.6 on Windows)
+  press(kKey);                  // and the key still fires
+  EXPECT_TRUE(pumpUntil(seen.firings, 1));
+  setHotkeyPollSteady(false);
+  pumpFor(400);
+  EXPECT_LE(ticksIn(1000), 7);
+  setHotkeyPollSteady(true);
+  releaseHotkeyRegistry();
+  pumpFor(30);  // a tick already queued may still arrive
+  EXPECT_EQ(ticksIn(200), 0);
+}
+
 TEST_F(HotkeyBinding, PollsOnlyWhileTheThreadDispatchesMessages) {
   ASSERT_EQ(registerHotkey(keyCallback, kKey), 1000001);
   pumpFor(30);
