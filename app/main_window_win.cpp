@@ -54,8 +54,8 @@ int controlId(Control c) { return static_cast<int>(c); }
 
 // Posted by other threads so that the UI thread shows a change of the run state
 // or of the script; the handler reads the state as it is then.
-constexpr UINT kRunStateMessage = WM_APP + 1;
-constexpr UINT kScriptMessage = WM_APP + 2;
+constexpr UINT kRunStateMessage = WM_APP + 3;
+constexpr UINT kScriptMessage = WM_APP + 4;
 
 // What run control switches, in the order in which it switches them.
 constexpr Control kEditorControls[] = {
