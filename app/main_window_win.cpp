@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cwchar>
-#include <vector>
 
 #include "app/app_resources.h"
 #include "platform/gbk_text_win.h"
@@ -59,24 +59,17 @@ DWORD WINAPI onEndKey(LPVOID) {
 
 int controlId(Control c) { return static_cast<int>(c); }
 
-Control runControlId(RunControl c) {
-  switch (c) {
-    case RunControl::RunButton: return Control::Button6;
-    case RunControl::KeyBox: return Control::ComboBox1;
-    case RunControl::ButtonBox: return Control::ComboBox2;
-    case RunControl::DelayBox: return Control::Edit1;
-    case RunControl::CoordinateBox: return Control::Edit2;
-    case RunControl::RepeatBox: return Control::Edit3;
-    case RunControl::InsertTap: return Control::Button1;
-    case RunControl::InsertClick: return Control::Button2;
-    case RunControl::InsertDelay: return Control::Button3;
-    case RunControl::InsertMove: return Control::Button4;
-    case RunControl::DeleteButton: return Control::Button5;
-    case RunControl::ScriptList: return Control::ListView1;
-    case RunControl::StopButton: return Control::Button7;
-  }
-  return Control::Button6;
-}
+// Posted by other threads so that the UI thread shows a change of the run state
+// or of the script; the handler reads the state as it is then.
+constexpr UINT kRunStateMessage = WM_APP + 3;
+constexpr UINT kScriptMessage = WM_APP + 4;
+
+// What run control switches, in the order in which it switches them.
+constexpr Control kEditorControls[] = {
+    Control::ComboBox1, Control::ComboBox2, Control::Edit1,   Control::Edit2,
+    Control::Edit3,     Control::Button1,   Control::Button2, Control::Button3,
+    Control::Button4,   Control::Button5,   Control::ListView1,
+};
 
 HICON loadAppIcon(HINSTANCE instance, int size) {
   // Programs without our resources (the tests) get the system's picture.
@@ -129,7 +122,7 @@ std::wstring windowText(HWND h) {
 MainWindow* hotkeyWindow() { return g_hotkeyWindow.load(); }
 
 MainWindow::MainWindow(MainWindowServices services)
-    : services_(std::move(services)), runner_(*this, services_.input, services_.messages) {}
+    : services_(std::move(services)), runner_(script_, *this, services_.input, services_.messages) {}
 
 MainWindow::~MainWindow() {
   MainWindow* self = this;
@@ -172,7 +165,13 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       onCreate();
       return 0;
     case WM_COMMAND:
-      if (lParam == 0 || HIWORD(wParam) == BN_CLICKED) onCommand(LOWORD(wParam));
+      onCommand(LOWORD(wParam), lParam == 0 ? BN_CLICKED : HIWORD(wParam));
+      return 0;
+    case WM_NOTIFY:
+      return onNotify(*reinterpret_cast<const NMHDR*>(lParam));
+    case kRunStateMessage:
+    case kScriptMessage:
+      onUiThread(message);
       return 0;
     case WM_CTLCOLORSTATIC: {
       auto id = static_cast<Control>(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)));
@@ -208,7 +207,9 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::onCreate() {
+  uiThread_ = GetCurrentThreadId();
   createControls();
+  script_.setChangeListener([this] { onUiThread(kScriptMessage); });
   SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
   SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
   tray_ = std::make_unique<TrayIcon>(hwnd_, smallIcon_, services_.notifyIcon);
@@ -252,8 +253,10 @@ void MainWindow::createControls() {
         height += 300;  // the dropped list; the closed box keeps the font's height
         break;
       case ControlKind::ListView:
+        // A picture of the script: it asks for the rows it paints (LVN_GETDISPINFO).
         cls = WC_LISTVIEWW;
-        style |= WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
+        style |= WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+                 LVS_OWNERDATA;
         exStyle = WS_EX_CLIENTEDGE;
         break;
       case ControlKind::Button:
@@ -293,11 +296,15 @@ void MainWindow::createControls() {
 
   HWND list = control(Control::ListView1);
   SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+  // The one column leaves room for the vertical scroll bar of a long script, so
+  // that no horizontal one appears beside it.
+  RECT client{};
+  GetClientRect(list, &client);
   LVCOLUMNW column{};
   column.mask = LVCF_WIDTH;
-  column.cx = 200;
+  column.cx = client.right - GetSystemMetrics(SM_CXVSCROLL);
   SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-  SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER);
+  repeatText_ = controlText(Control::Edit3);
 }
 
 void MainWindow::runStartupSequence() {
@@ -333,27 +340,34 @@ void MainWindow::onStartupRead([[maybe_unused]] WPARAM result, [[maybe_unused]] 
 #endif
 }
 
-void MainWindow::onCommand(int id) {
+void MainWindow::onCommand(int id, int code) {
+  if (id == controlId(Control::Edit3) && code == EN_CHANGE) {
+    std::string text = controlText(Control::Edit3);
+    std::lock_guard lock(repeatMutex_);
+    repeatText_.swap(text);
+    return;
+  }
+  if (code != BN_CLICKED) return;
   switch (static_cast<Control>(id)) {
     case Control::Button1:
-      insertLine(*this, buildTapLine(selectedItemText(Control::ComboBox1)));
+      insertLine(script_, buildTapLine(selectedItemText(Control::ComboBox1)));
       return;
     case Control::Button2:
-      insertLine(*this, buildClickLine(selectedItemText(Control::ComboBox2)));
+      insertLine(script_, buildClickLine(selectedItemText(Control::ComboBox2)));
       return;
     case Control::Button3:
-      insertLine(*this, buildDelayLine(controlText(Control::Edit1)));
+      insertLine(script_, buildDelayLine(controlText(Control::Edit1)));
       return;
     case Control::Button4:
       if (auto line = buildMoveLine(controlText(Control::Edit2), services_.messages)) {
-        insertLine(*this, *line);
+        insertLine(script_, *line);
       }
       return;
     case Control::Button11:
-      appendLine(*this, buildHoldLine(selectedItemText(Control::ComboBox3), controlText(Control::Edit4)));
+      appendLine(script_, buildHoldLine(selectedItemText(Control::ComboBox3), controlText(Control::Edit4)));
       return;
     case Control::Button5:
-      deleteSelectedLine(*this);
+      deleteSelectedLine(script_);
       return;
     case Control::Button6:
       runner_.startRun();
@@ -365,10 +379,10 @@ void MainWindow::onCommand(int id) {
       tray_->hideWindow();
       return;
     case Control::Button9:
-      openSaveScriptWindow(hwnd_, *this, services_.messages);
+      openSaveScriptWindow(hwnd_, script_, services_.messages);
       return;
     case Control::Button10:
-      openLoadScriptWindow(hwnd_, *this, services_.messages);
+      openLoadScriptWindow(hwnd_, script_, services_.messages);
       return;
     default:
       break;
@@ -410,68 +424,90 @@ std::string MainWindow::selectedItemText(Control id) const {
   return narrow(text);
 }
 
-HWND MainWindow::runControl(RunControl c) const { return control(runControlId(c)); }
-
-// RunnerView: all through messages, so any thread may call.
-
-int MainWindow::rowCount() { return static_cast<const MainWindow&>(*this).rowCount(); }
-
-std::string MainWindow::rowText(int row) { return static_cast<const MainWindow&>(*this).rowText(row); }
-
-std::string MainWindow::repeatText() { return controlText(Control::Edit3); }
-
-bool MainWindow::runButtonVisible() {
-  // The button's own visibility: a window hidden in the tray still counts as
-  // idle when its Run button is not hidden.
-  return (GetWindowLongPtrW(runControl(RunControl::RunButton), GWL_STYLE) & WS_VISIBLE) != 0;
+LRESULT MainWindow::onNotify(const NMHDR& header) {
+  if (header.idFrom != static_cast<UINT_PTR>(controlId(Control::ListView1))) return 0;
+  if (header.code == LVN_GETDISPINFOW) {
+    // Only what is painted is converted, and only for the screen: the row's
+    // bytes stay as they are.
+    LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header)).item;
+    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+      const std::wstring text = widen(script_.rowText(item.iItem));
+      const size_t n = std::min(text.size(), static_cast<size_t>(item.cchTextMax - 1));
+      text.copy(item.pszText, n);
+      item.pszText[n] = L'\0';
+    }
+  } else if (header.code == LVN_ITEMCHANGED) {
+    // Followed from the notifications: asking the list for its selected row
+    // walks the rows before it.
+    const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+    if (!(change.uChanged & LVIF_STATE)) return 0;
+    if (change.iItem < 0) {
+      shownSelection_ = static_cast<int>(SendMessageW(control(Control::ListView1), LVM_GETNEXTITEM,
+                                                      static_cast<WPARAM>(-1), LVNI_SELECTED));
+    } else if (change.uNewState & LVIS_SELECTED) {
+      shownSelection_ = change.iItem;
+    } else if (change.iItem == shownSelection_) {
+      shownSelection_ = -1;
+    }
+    if (!mirroringSelection_) script_.select(shownSelection_);
+  }
+  return 0;
 }
 
-void MainWindow::setVisible(RunControl c, bool visible) {
-  ShowWindow(runControl(c), visible ? SW_SHOW : SW_HIDE);
-}
-
-void MainWindow::setEnabled(RunControl c, bool enabled) { EnableWindow(runControl(c), enabled); }
-
-// ScriptList over the list view.
-
-int MainWindow::rowCount() const {
-  return static_cast<int>(SendMessageW(control(Control::ListView1), LVM_GETITEMCOUNT, 0, 0));
-}
-
-std::string MainWindow::rowText(int row) const {
-  HWND list = control(Control::ListView1);
-  if (row < 0 || row >= rowCount()) return {};
-  std::vector<wchar_t> buffer(256);
-  for (;;) {
-    LVITEMW item{};
-    item.iSubItem = 0;
-    item.pszText = buffer.data();
-    item.cchTextMax = static_cast<int>(buffer.size());
-    auto length = static_cast<size_t>(
-        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)));
-    if (length + 1 < buffer.size()) return narrow(std::wstring_view(buffer.data(), length));
-    buffer.resize(buffer.size() * 4);
+void MainWindow::onUiThread(UINT message) {
+  if (!hwnd_) return;
+  if (GetCurrentThreadId() != uiThread_) {
+    PostMessageW(hwnd_, message, 0, 0);
+    return;
+  }
+  if (message == kRunStateMessage) {
+    showRunState();
+  } else {
+    showScript();
   }
 }
 
-int MainWindow::selectedRow() const {
-  return static_cast<int>(SendMessageW(control(Control::ListView1), LVM_GETNEXTITEM,
-                                       static_cast<WPARAM>(-1), LVNI_SELECTED));
+void MainWindow::showRunState() {
+  const bool running = runner_.running();
+  if (running == showsRunning_) return;
+  showsRunning_ = running;
+  setHotkeyPollSteady(running);
+  ShowWindow(control(Control::Button6), running ? SW_HIDE : SW_SHOW);
+  for (Control c : kEditorControls) EnableWindow(control(c), !running);
+  ShowWindow(control(Control::Button7), running ? SW_SHOW : SW_HIDE);
 }
 
-void MainWindow::insertRow(int index, std::string_view text) {
-  std::wstring wide = widen(text);
-  LVITEMW item{};
-  item.mask = LVIF_TEXT;
-  item.iItem = index;
-  item.pszText = wide.data();
-  SendMessageW(control(Control::ListView1), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+void MainWindow::showScript() {
+  HWND list = control(Control::ListView1);
+  const int rows = script_.rowCount();
+  if (SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) != rows) {
+    SendMessageW(list, LVM_SETITEMCOUNT, static_cast<WPARAM>(rows), LVSICF_NOSCROLL);
+  }
+  InvalidateRect(list, nullptr, FALSE);
+  const int selected = script_.selectedRow();
+  if (shownSelection_ >= rows) shownSelection_ = -1;  // gone with the rows it stood in
+  if (shownSelection_ == selected) return;
+  mirroringSelection_ = true;
+  LVITEMW state{};
+  state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  // Row by row: clearing every row at once (-1) walks the whole script.
+  if (shownSelection_ >= 0) {
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(shownSelection_), reinterpret_cast<LPARAM>(&state));
+  }
+  if (selected >= 0) {
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&state));
+  }
+  mirroringSelection_ = false;
 }
 
-void MainWindow::removeRow(int index) {
-  SendMessageW(control(Control::ListView1), LVM_DELETEITEM, static_cast<WPARAM>(index), 0);
+// RunnerView: from memory, so no thread waits for the window.
+
+std::string MainWindow::repeatText() {
+  std::lock_guard lock(repeatMutex_);
+  return repeatText_;
 }
 
-void MainWindow::removeAllRows() { SendMessageW(control(Control::ListView1), LVM_DELETEALLITEMS, 0, 0); }
+void MainWindow::runStateChanged() { onUiThread(kRunStateMessage); }
 
 }  // namespace qelvo

@@ -1,13 +1,14 @@
 #pragma once
-// The start-up window: the line editor, the script list (which is the script),
-// run control, save/load and the tray button. It is the runner's view and the
-// editor's script list; worker threads reach its controls through the window
-// system (cross-thread messages), never directly.
+// The start-up window: the line editor, the script list, run control, save/load
+// and the tray button. The script and the run state live in memory (the model
+// and the runner); the window mirrors them on the UI thread, and no other
+// thread ever waits for it.
 #include <windows.h>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/main_window_controls.h"
@@ -16,6 +17,7 @@
 #include "script/messages.h"
 #include "script/runner.h"
 #include "script/script_lines.h"
+#include "script/script_model.h"
 
 namespace qelvo {
 
@@ -33,7 +35,7 @@ struct MainWindowServices {
   NotifyIconCall notifyIcon = Shell_NotifyIconW;
 };
 
-class MainWindow final : public RunnerView, public ScriptList {
+class MainWindow final : public RunnerView {
  public:
   explicit MainWindow(MainWindowServices services);
   ~MainWindow();
@@ -46,27 +48,16 @@ class MainWindow final : public RunnerView, public ScriptList {
   HWND hwnd() const { return hwnd_; }
   HWND control(Control id) const;
   ScriptRunner& runner() { return runner_; }
+  ScriptModel& script() { return script_; }
   TrayIcon* tray() { return tray_.get(); }
 
   // The Home key's work, on its worker thread.
   void capturePosition();
   POINT capturedPosition() const { return {capturedX_.load(), capturedY_.load()}; }
 
-  // RunnerView
-  int rowCount() override;
-  std::string rowText(int row) override;
+  // RunnerView, any thread.
   std::string repeatText() override;
-  bool runButtonVisible() override;
-  void setVisible(RunControl control, bool visible) override;
-  void setEnabled(RunControl control, bool enabled) override;
-
-  // ScriptList
-  int rowCount() const override;
-  std::string rowText(int row) const override;
-  int selectedRow() const override;
-  void insertRow(int index, std::string_view text) override;
-  void removeRow(int index) override;
-  void removeAllRows() override;
+  void runStateChanged() override;
 
  private:
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -75,16 +66,23 @@ class MainWindow final : public RunnerView, public ScriptList {
   void createControls();
   void runStartupSequence();
   void onStartupRead(WPARAM result, LPARAM value);
-  void onCommand(int id);
+  void onCommand(int id, int code);
+  LRESULT onNotify(const NMHDR& header);
   void endProgram();
+
+  // Runs on the UI thread; from elsewhere a posted message brings it there.
+  void onUiThread(UINT message);
+  void showRunState();
+  void showScript();
 
   std::string controlText(Control id) const;
   std::string selectedItemText(Control id) const;
-  HWND runControl(RunControl control) const;
 
   MainWindowServices services_;
+  ScriptModel script_;
   ScriptRunner runner_;
   HWND hwnd_ = nullptr;
+  DWORD uiThread_ = 0;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
   HFONT font_ = nullptr;
@@ -93,6 +91,14 @@ class MainWindow final : public RunnerView, public ScriptList {
   std::atomic<int32_t> capturedX_{0};
   std::atomic<int32_t> capturedY_{0};
   std::atomic<bool> ending_{false};
+  // The repeat box's text, kept on every edit so that a run never asks the box.
+  std::mutex repeatMutex_;
+  std::string repeatText_;
+  // UI thread only: what the controls show, and a guard while the list view's
+  // selection is set from the script's.
+  bool showsRunning_ = false;
+  int shownSelection_ = -1;
+  bool mirroringSelection_ = false;
 };
 
 // The window the hotkey callbacks act on (one per process).

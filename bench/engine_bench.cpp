@@ -5,17 +5,20 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/sink_window.h"
 #include "tests/support/clock_win.h"
 #include "platform/gbk_text_win.h"
 #include "platform/input_actions_win.h"
 #include "platform/timed_wait_win.h"
 #include "script/runner.h"
+#include "script/script_model.h"
 
 namespace {
 
@@ -70,50 +73,9 @@ void waitAccuracy() {
   std::printf("\n");
 }
 
-// The focused window that the injected keys land in; it counts them.
-int g_keyMessages = 0;
-LRESULT CALLBACK sinkProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_KEYDOWN || message == WM_KEYUP) ++g_keyMessages;
-  return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-// The runner's view of a real list view; the rest of the window is not there.
-class ListRows final : public RunnerView {
- public:
-  explicit ListRows(HWND list) : list_(list) {}
-  int rowCount() override { return static_cast<int>(SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0)); }
-  std::string rowText(int row) override {
-    wchar_t buffer[260] = {};
-    LVITEMW item{};
-    item.iSubItem = 0;
-    item.pszText = buffer;
-    item.cchTextMax = 260;
-    SendMessageW(list_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    return narrow(buffer);
-  }
+struct NoWindow final : RunnerView {
   std::string repeatText() override { return "1"; }
-  bool runButtonVisible() override { return true; }
-  void setVisible(RunControl, bool) override {}
-  void setEnabled(RunControl, bool) override {}
-
- private:
-  HWND list_;
-};
-
-class MemoryRows final : public RunnerView {
- public:
-  explicit MemoryRows(std::vector<std::string> rows) : rows_(std::move(rows)) {}
-  int rowCount() override { return static_cast<int>(rows_.size()); }
-  std::string rowText(int row) override {
-    return row < static_cast<int>(rows_.size()) ? rows_[static_cast<size_t>(row)] : std::string();
-  }
-  std::string repeatText() override { return "1"; }
-  bool runButtonVisible() override { return true; }
-  void setVisible(RunControl, bool) override {}
-  void setEnabled(RunControl, bool) override {}
-
- private:
-  std::vector<std::string> rows_;
+  void runStateChanged() override {}
 };
 
 struct NoMessages final : MessageSink {
@@ -121,11 +83,18 @@ struct NoMessages final : MessageSink {
 };
 
 // Lets the queued key messages reach the sink; returns how many did.
-int drain(int expected) {
+int drain(bench::SinkWindow& sink, int expected) {
   const double until = nowMs() + 5000;
-  while (g_keyMessages < expected && nowMs() < until) waitPumping(10);
+  while (sink.keyMessages() < expected && nowMs() < until) waitPumping(10);
   waitPumping(20);
-  return std::exchange(g_keyMessages, 0);
+  return sink.takeKeyMessages();
+}
+
+void bareKeybdEvent(int taps) {
+  for (int i = 0; i < taps; ++i) {
+    keybd_event('A', 0, 0, 0);
+    keybd_event('A', 0, KEYEVENTF_KEYUP, 0);
+  }
 }
 
 void bareSendInput(int taps) {
@@ -142,76 +111,52 @@ void bareSendInput(int taps) {
 }
 
 void runThroughput() {
-  constexpr int kLines = 1000;
-  constexpr int kTrials = 5;
+  constexpr int kLines = 5000;
+  constexpr int kTrials = 9;
   const std::string line = "按键盘A键一次";
 
-  HMODULE common = LoadLibraryW(L"comctl32.dll");
-  using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-  if (auto init = reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(common, "InitCommonControlsEx")))) {
-    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_LISTVIEW_CLASSES};
-    init(&icc);
-  }
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = sinkProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"QelvoBenchSink";
-  RegisterClassW(&wc);
-  HWND sink = CreateWindowExW(0, wc.lpszClassName, L"sink", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400,
-                              400, nullptr, nullptr, wc.hInstance, nullptr);
-  HWND list = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 380, 300, sink,
-                              nullptr, wc.hInstance, nullptr);
-  LVCOLUMNW column{};
-  column.mask = LVCF_WIDTH;
-  column.cx = 300;
-  SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-  std::wstring wide = widen(line);
-  for (int i = 0; i < kLines; ++i) {
-    LVITEMW item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = i;
-    item.pszText = wide.data();
-    SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-  }
-  SetForegroundWindow(sink);
-  SetFocus(sink);
+  bench::SinkWindow sink;
   waitPumping(300);
-  g_keyMessages = 0;
+  sink.takeKeyMessages();
 
-  ListRows listRows(list);
-  MemoryRows memoryRows(std::vector<std::string>(kLines, line));
+  ScriptModel script;
+  script.replaceRows(std::vector<std::string>(kLines, line));
+  NoWindow view;
   WindowsInputActions input;
   NoMessages messages;
-  ScriptRunner listRunner(listRows, input, messages);
-  ScriptRunner memoryRunner(memoryRows, input, messages);
+  ScriptRunner runner(script, view, input, messages);
 
   struct Way {
     const char* name;
     std::vector<double> rates;
     int delivered = kLines * 2;
-  } ways[] = {{"runner, list view rows, keybd_event", {}}, {"runner, rows in memory, keybd_event", {}},
+  } ways[] = {{"runner, script in memory, yielding every 10 ms", {}},
+              {"bare keybd_event loop, the runner's calls", {}},
               {"bare SendInput loop, same events", {}}};
+  // Runner / bare within each trial: what the noise of the machine spares.
+  std::vector<double> ratios[2];
   for (int t = 0; t < kTrials; ++t) {
     for (int w = 0; w < 3; ++w) {
       const double start = nowMs();
-      if (w == 0) listRunner.startRun();
-      if (w == 1) memoryRunner.startRun();
+      if (w == 0) runner.startRun();
+      if (w == 1) bareKeybdEvent(kLines);
       if (w == 2) bareSendInput(kLines);
       const double took = nowMs() - start;
       ways[w].rates.push_back(kLines * 1000.0 / took);
-      ways[w].delivered = std::min(ways[w].delivered, drain(kLines * 2));
+      ways[w].delivered = std::min(ways[w].delivered, drain(sink, kLines * 2));
     }
+    for (int b = 0; b < 2; ++b) ratios[b].push_back(ways[0].rates.back() / ways[b + 1].rates.back());
   }
   std::printf("Run throughput: a %d-line tap script, %d trials; focus on the sink: %s.\n\n", kLines, kTrials,
-              GetFocus() == sink ? "yes" : "no");
+              sink.hasFocus() ? "yes" : "no");
   std::printf("| way | lines/s median | lines/s worst | key messages delivered (of %d, fewest) |\n", kLines * 2);
   std::printf("|---|---:|---:|---:|\n");
   for (const Way& w : ways) {
     std::printf("| %s | %.0f | %.0f | %d |\n", w.name, median(w.rates), *std::min_element(w.rates.begin(), w.rates.end()),
                 w.delivered);
   }
-  std::printf("\n");
-  DestroyWindow(sink);
+  std::printf("| runner / bare keybd_event loop, median of the trials' ratios | %.0f %% | | |\n", 100.0 * median(ratios[0]));
+  std::printf("| runner / bare SendInput loop, median of the trials' ratios | %.0f %% | | |\n\n", 100.0 * median(ratios[1]));
 }
 
 }  // namespace

@@ -11,9 +11,21 @@ namespace {
 
 constexpr UINT_PTR kPollTimerId = 6665;
 constexpr UINT kPollPeriodMs = 10;
+// With no key event for a while nothing can have changed, so the poll slows
+// down; it never stops, should the system withhold the events from us (a key
+// held a fifth of a second is still seen then).
+constexpr UINT kQuietPeriodMs = 200;
+// How long after a key event the poll stays at 10 ms: the async key state may
+// show the change only some tens of milliseconds after the event.
+constexpr DWORD kKeepPollingMs = 250;
+constexpr wchar_t kKeyEventClass[] = L"QelvoKeyEvents";
 
 VOID CALLBACK pollTimerProc(HWND, UINT, UINT_PTR, DWORD) noexcept;
+LRESULT CALLBACK keyEventProc(HWND, UINT, WPARAM, LPARAM) noexcept;
 
+// The poll timer of the registering (UI) thread. Keyboard events of the whole
+// system (raw input, which takes nothing from anyone) wake it to 10 ms; idle it
+// ticks five times a second, so an idle program costs next to nothing.
 class WindowsHotkeyPlatform final : public HotkeyPlatform {
  public:
   int16_t asyncKeyState(int32_t virtualKey) override { return static_cast<int16_t>(GetAsyncKeyState(virtualKey)); }
@@ -26,18 +38,70 @@ class WindowsHotkeyPlatform final : public HotkeyPlatform {
   }
 
   void startPollTimer() override {
-    // A thread timer of the registering (UI) thread: with no window the id is
-    // only a request, the system picks the real one, kept to stop it at release.
-    timer_ = SetTimer(nullptr, kPollTimerId, kPollPeriodMs, pollTimerProc);
+    keyEvents_ = createKeyEventWindow();
+    listen(true);
+    onKeyEvent();  // 10 ms for a while: a key already down is seen at once
+  }
+
+  // While a run injects input, each injected key would wake the poll: it keeps
+  // to 10 ms then and listens to no key event.
+  void setSteady(bool steady) noexcept {
+    if (timer_ == 0) return;
+    listen(!steady);
+    onKeyEvent();
+  }
+
+  void onKeyEvent() noexcept {
+    lastKeyEvent_ = GetTickCount();
+    setPeriod(kPollPeriodMs);
+  }
+
+  void afterPoll() noexcept {
+    if (listening_ && GetTickCount() - lastKeyEvent_ > kKeepPollingMs) setPeriod(kQuietPeriodMs);
   }
 
   void stopPollTimer() noexcept {
+    listen(false);
     if (timer_ != 0) KillTimer(nullptr, timer_);
     timer_ = 0;
+    if (keyEvents_) DestroyWindow(keyEvents_);
+    keyEvents_ = nullptr;
   }
 
  private:
+  void setPeriod(UINT period) noexcept {
+    if (timer_ != 0 && period == period_) return;
+    // A thread timer: with no window the id is only a request the first time;
+    // the system's id, kept, then names it to change its period or stop it.
+    timer_ = SetTimer(nullptr, timer_ != 0 ? timer_ : kPollTimerId, period, pollTimerProc);
+    period_ = period;
+  }
+
+  // Every keyboard event of the system to the window, or none. Without them the
+  // poll keeps to 10 ms throughout.
+  void listen(bool on) noexcept {
+    if (keyEvents_ != nullptr && on != listening_) {
+      const DWORD flags = on ? RIDEV_INPUTSINK : RIDEV_REMOVE;
+      RAWINPUTDEVICE keyboard{1, 6, flags, on ? keyEvents_ : nullptr};  // generic desktop: keyboard
+      if (RegisterRawInputDevices(&keyboard, 1, sizeof keyboard)) listening_ = on;
+    }
+  }
+
+  static HWND createKeyEventWindow() noexcept {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = keyEventProc;
+    cls.hInstance = instance;
+    cls.lpszClassName = kKeyEventClass;
+    RegisterClassW(&cls);
+    return CreateWindowExW(0, kKeyEventClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+  }
+
   UINT_PTR timer_ = 0;
+  UINT period_ = 0;
+  HWND keyEvents_ = nullptr;  // message-only
+  bool listening_ = false;
+  DWORD lastKeyEvent_ = 0;
 };
 
 WindowsHotkeyPlatform platform;
@@ -47,6 +111,12 @@ std::unique_ptr<HotkeyRegistry> registry;
 
 VOID CALLBACK pollTimerProc(HWND, UINT, UINT_PTR, DWORD) noexcept {
   if (registry != nullptr) registry->pollHotkeys();
+  platform.afterPoll();
+}
+
+LRESULT CALLBACK keyEventProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  if (message == WM_INPUT) platform.onKeyEvent();
+  return DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace
@@ -55,6 +125,8 @@ void createHotkeyRegistry() {
   releaseHotkeyRegistry();
   registry.reset(new (std::nothrow) HotkeyRegistry(platform));
 }
+
+void setHotkeyPollSteady(bool steady) { platform.setSteady(steady); }
 
 void releaseHotkeyRegistry() {
   platform.stopPollTimer();

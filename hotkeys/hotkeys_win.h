@@ -11,6 +11,9 @@ namespace qelvo {
 void createHotkeyRegistry();
 // Frees every record and the table at program end.
 void releaseHotkeyRegistry();
+// UI thread only. While a run injects input, the poll keeps to 10 ms instead of
+// waking on key events, which would then be the run's own keys.
+void setHotkeyPollSteady(bool steady);
 // UI thread only. The first registration starts the poll timer.
 // Returns the record's id, or 0 when the keys are taken by another callback.
 int32_t registerHotkey(LPTHREAD_START_ROUTINE callback, int32_t keyCode, int32_t modifiers = 0,

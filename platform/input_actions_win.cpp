@@ -166,4 +166,17 @@ int32_t WindowsInputActions::cursorY() {
   return p.y;
 }
 
+int64_t WindowsInputActions::microsecondsNow() {
+  static const int64_t frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return static_cast<int64_t>(f.QuadPart);
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return now.QuadPart / frequency * 1000000 + now.QuadPart % frequency * 1000000 / frequency;
+}
+
+void WindowsInputActions::pumpMessages() { pumpPendingMessages(); }
+
 }  // namespace qelvo

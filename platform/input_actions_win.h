@@ -19,6 +19,8 @@ class WindowsInputActions final : public InputActions {
   void waitPumping(int32_t milliseconds) override;
   int32_t cursorX() override;
   int32_t cursorY() override;
+  int64_t microsecondsNow() override;
+  void pumpMessages() override;
 };
 
 }  // namespace qelvo

@@ -18,6 +18,10 @@ class InputActions {
   virtual void waitPumping(int32_t milliseconds) = 0;
   virtual int32_t cursorX() = 0;
   virtual int32_t cursorY() = 0;
+  // A steady clock, for the runner's yields between lines.
+  virtual int64_t microsecondsNow() = 0;
+  // Processes the calling thread's pending messages as waitPumping does, without waiting.
+  virtual void pumpMessages() = 0;
 
  protected:
   ~InputActions() = default;

@@ -10,13 +10,8 @@ namespace {
 constexpr std::string_view kEmptyScriptMessage = "脚本内容为空，请先插入脚本再运行。";
 constexpr std::string_view kBadCoordinatesMessage = "脚本中存在错误的坐标值，请检查脚本并改正。";
 
-// The editor's controls, in the order in which run control switches them.
-constexpr RunControl kEditorControls[] = {
-    RunControl::KeyBox,     RunControl::ButtonBox,   RunControl::DelayBox,
-    RunControl::CoordinateBox, RunControl::RepeatBox, RunControl::InsertTap,
-    RunControl::InsertClick, RunControl::InsertDelay, RunControl::InsertMove,
-    RunControl::DeleteButton, RunControl::ScriptList,
-};
+// A run on the UI thread lets its window answer at least this often.
+constexpr int64_t kYieldEveryMicroseconds = 10000;
 
 // Seconds x 1000 in double, cut to 64 bits, of which the low 32 are the wait.
 int32_t holdMilliseconds(int32_t seconds) {
@@ -26,48 +21,86 @@ int32_t holdMilliseconds(int32_t seconds) {
 
 }  // namespace
 
-ScriptRunner::ScriptRunner(RunnerView& view, InputActions& input, MessageSink& messages)
-    : view_(view), input_(input), messages_(messages) {}
+ScriptRunner::ScriptRunner(const ScriptList& script, RunnerView& view, InputActions& input,
+                           MessageSink& messages)
+    : script_(script), view_(view), input_(input), messages_(messages) {}
 
 void ScriptRunner::startRun() {
-  if (view_.rowCount() < 1) {
-    messages_.show(kEmptyScriptMessage);
-    return;
-  }
-  view_.setVisible(RunControl::RunButton, false);
-  for (RunControl c : kEditorControls) view_.setEnabled(c, false);
-  view_.setVisible(RunControl::StopButton, true);
-  remainingPasses_.store(leadingInt(view_.repeatText()));
+  if (!enterRunning(false)) return;
   runPasses();
 }
 
 void ScriptRunner::stopRun() {
-  view_.setVisible(RunControl::RunButton, true);
-  for (RunControl c : kEditorControls) view_.setEnabled(c, true);
-  remainingPasses_.store(0);
-  view_.setVisible(RunControl::StopButton, false);
+  {
+    std::lock_guard lock(switch_);
+    running_.store(false);
+    remainingPasses_.store(0);
+  }
+  view_.runStateChanged();
 }
 
 void ScriptRunner::toggleRun() {
-  if (view_.runButtonVisible()) {
-    startRun();
-  } else {
+  if (running_.load()) {
     stopRun();
+  } else if (enterRunning(true)) {
+    runPasses();
   }
 }
 
+bool ScriptRunner::enterRunning(bool fromToggle) {
+  if (script_.rowCount() < 1) {
+    messages_.show(kEmptyScriptMessage);
+    return false;
+  }
+  const int32_t passes = leadingInt(view_.repeatText());
+  bool started = false;
+  {
+    std::lock_guard lock(switch_);
+    if (running_.load()) {
+      // Another start came first: a toggle then stops, as it would had it come
+      // second; a Run click on a stale window changes nothing.
+      if (!fromToggle) return false;
+      running_.store(false);
+      remainingPasses_.store(0);
+    } else {
+      running_.store(true);
+      remainingPasses_.store(passes);
+      started = true;
+    }
+  }
+  view_.runStateChanged();
+  return started;
+}
+
 void ScriptRunner::runPasses() {
+  int64_t lastYield = input_.microsecondsNow();
   // A loop, not a recursion: 999999 passes must cost what one pass costs.
   for (;;) {
-    if (remainingPasses_.load() < 1) {
-      stopRun();
-      return;
+    if (remainingPasses_.load() < 1) break;
+    const int rows = script_.rowCount();
+    for (int row = 0; row < rows; ++row) {
+      // Stop, End and painting must work even in a script without waits.
+      const int64_t now = input_.microsecondsNow();
+      if (now - lastYield >= kYieldEveryMicroseconds) {
+        input_.pumpMessages();
+        lastYield = now;
+      }
+      executeLine(script_.rowText(row));
     }
-    const int rows = view_.rowCount();
-    for (int row = 0; row < rows; ++row) executeLine(view_.rowText(row));
     // A concurrent stop's 0 only goes further below 1; it is never undone.
     remainingPasses_.fetch_sub(1);
   }
+  // The pass boundary found no pass due: stop, unless a start that came since
+  // has set a new count, which then owns the state.
+  bool ended = false;
+  {
+    std::lock_guard lock(switch_);
+    if (remainingPasses_.load() < 1) {
+      ended = running_.exchange(false);
+      remainingPasses_.store(0);
+    }
+  }
+  if (ended) view_.runStateChanged();
 }
 
 void ScriptRunner::executeLine(std::string_view line) {

@@ -3,42 +3,25 @@
 // recognised and performed as input; Run, Stop and the End key's toggle.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "script/input_actions.h"
 #include "script/messages.h"
+#include "script/script_lines.h"
 
 namespace qelvo {
 
-// The main window's controls that run control touches, by their role.
-enum class RunControl {
-  RunButton,      // 按钮6
-  KeyBox,         // 组合框1
-  ButtonBox,      // 组合框2
-  DelayBox,       // 编辑框1
-  CoordinateBox,  // 编辑框2
-  RepeatBox,      // 编辑框3
-  InsertTap,      // 按钮1
-  InsertClick,    // 按钮2
-  InsertDelay,    // 按钮3
-  InsertMove,     // 按钮4
-  DeleteButton,   // 按钮5
-  ScriptList,     // 超级列表框1
-  StopButton,     // 按钮7
-};
-
 // The runner's view of the main window. Called from the UI thread or from a
-// hotkey worker thread; the window implements it through the window system.
+// hotkey worker thread; nothing here may wait for the UI thread.
 class RunnerView {
  public:
-  virtual int rowCount() = 0;
-  // The empty text for a row that no longer exists.
-  virtual std::string rowText(int row) = 0;
+  // The repeat box's text as the user last left it.
   virtual std::string repeatText() = 0;
-  virtual bool runButtonVisible() = 0;
-  virtual void setVisible(RunControl control, bool visible) = 0;
-  virtual void setEnabled(RunControl control, bool enabled) = 0;
+  // The run state changed: the window shows ScriptRunner::running() as it is
+  // when it gets to it, so late or repeated calls converge on the current state.
+  virtual void runStateChanged() = 0;
 
  protected:
   ~RunnerView() = default;
@@ -46,11 +29,13 @@ class RunnerView {
 
 class ScriptRunner {
  public:
-  ScriptRunner(RunnerView& view, InputActions& input, MessageSink& messages);
+  ScriptRunner(const ScriptList& script, RunnerView& view, InputActions& input, MessageSink& messages);
 
-  void startRun();   // returns when the run has ended
+  void startRun();   // returns when the run has ended; nothing when one is running
   void stopRun();    // returns at once; the run ends at its pass boundary
-  void toggleRun();  // startRun when the Run button shows, otherwise stopRun
+  void toggleRun();  // startRun when idle, otherwise stopRun; safe from many threads at once
+
+  bool running() const { return running_.load(); }
 
   // Sends the key-up of a key that a hold line holds down right now, if any.
   // Called on every way out of the program, from any thread.
@@ -59,12 +44,19 @@ class ScriptRunner {
   int32_t remainingPasses() const { return remainingPasses_.load(); }
 
  private:
+  // The decide-and-switch of a start: false when a run is already on.
+  bool enterRunning(bool evenFromToggle);
   void runPasses();
   void executeLine(std::string_view line);
 
+  const ScriptList& script_;
   RunnerView& view_;
   InputActions& input_;
   MessageSink& messages_;
+  // Changed together under switch_, so that an idle state never goes with a
+  // pass count that another start stored after the stop; read without it.
+  std::mutex switch_;
+  std::atomic<bool> running_{false};
   std::atomic<int32_t> remainingPasses_{0};
   std::atomic<int32_t> heldKey_{0};  // virtual key a hold line has down, 0 for none
 };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "script/messages.h"
 
@@ -47,7 +48,8 @@ class ScriptList {
   // Inserting at or before the selected row moves the selection down with its row.
   virtual void insertRow(int index, std::string_view text) = 0;
   virtual void removeRow(int index) = 0;
-  virtual void removeAllRows() = 0;
+  // Every row at once (a loaded file); nothing stays selected.
+  virtual void replaceRows(std::vector<std::string> rows) = 0;
 
  protected:
   ~ScriptList() = default;

@@ -25,7 +25,10 @@ std::vector<std::string> parseScriptFile(std::string_view bytes) {
   // Neither byte can be the second byte of a GBK character, so a plain search is safe.
   bytes = bytes.substr(0, bytes.find_first_of(std::string_view("\0\x1A", 2)));
   std::vector<std::string> rows;
-  for (const std::string& line : splitText(bytes, kLineEnd)) {
+  // Lines end at LF, with one CR before it dropped: we write CR LF, and a file
+  // edited on a system that ends lines with LF alone loads as its lines too.
+  for (std::string& line : splitText(bytes, "\n")) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     // splitText finds "、" only where a character starts, and keeps an empty first
     // member, so the first member's length is where the first mark stands.
@@ -35,11 +38,7 @@ std::vector<std::string> parseScriptFile(std::string_view bytes) {
   return rows;
 }
 
-void loadScriptRows(ScriptList& script, std::string_view bytes) {
-  const std::vector<std::string> rows = parseScriptFile(bytes);
-  script.removeAllRows();
-  for (const std::string& row : rows) appendLine(script, row);
-}
+void loadScriptRows(ScriptList& script, std::string_view bytes) { script.replaceRows(parseScriptFile(bytes)); }
 
 bool isAcceptableScriptName(std::wstring_view name) {
   for (const wchar_t c : name) {

@@ -13,9 +13,10 @@ namespace qelvo {
 std::string formatScriptFile(const ScriptList& script);
 
 // The row texts a script file holds, in the order of its lines. The text ends at
-// the first NUL or 0x1A byte. A row is everything after the first "、" of its
-// line (the number before it is never read), a line without "、" is a row as it
-// stands, and an empty line is no row.
+// the first NUL or 0x1A byte; a line ends at LF, with one CR before it dropped.
+// A row is everything after the first "、" of its line (the number before it is
+// never read), a line without "、" is a row as it stands, and an empty line is
+// no row.
 std::vector<std::string> parseScriptFile(std::string_view bytes);
 
 // Replaces every row of the list with the rows of a script file.

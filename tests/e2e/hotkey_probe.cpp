@@ -6,7 +6,8 @@
 //   key <virtual-key code>          (the focused window still gets the key)
 //   wait begin / wait end           (--wait: the UI thread sits in waitPumping)
 //   exit ticks=<poll timer ticks the UI thread dispatched>
-// Options: --no-poll (registers nothing), --wait (the UI thread waits in waitPumping
+// Options: --no-poll (registers nothing), --bare-poll (registers nothing; a plain
+// 10 ms thread timer reads Home and End, the poll without its wake-ups cut), --wait (the UI thread waits in waitPumping
 // instead of running a message loop), --lifetime <ms> (default 30000). Escape ends it.
 #include <fcntl.h>
 #include <io.h>
@@ -66,6 +67,11 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   }
 }
 
+VOID CALLBACK barePoll(HWND, UINT, UINT_PTR, DWORD) {
+  static volatile int down = 0;
+  down = down + (GetAsyncKeyState(VK_HOME) < 0) + (GetAsyncKeyState(VK_END) < 0);
+}
+
 void dispatch(const MSG& msg) {
   if (msg.message == WM_TIMER && msg.hwnd == nullptr) ++pollTicks;
   TranslateMessage(&msg);
@@ -75,10 +81,11 @@ void dispatch(const MSG& msg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool poll = true, waitMode = false;
+  bool poll = true, bare = false, waitMode = false;
   UINT lifetime = 30000;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-poll") == 0) poll = false;
+    if (std::strcmp(argv[i], "--bare-poll") == 0) poll = false, bare = true;
     if (std::strcmp(argv[i], "--wait") == 0) waitMode = true;
     if (std::strcmp(argv[i], "--lifetime") == 0 && i + 1 < argc) lifetime = static_cast<UINT>(std::atoi(argv[++i]));
   }
@@ -105,6 +112,7 @@ int main(int argc, char** argv) {
     const int32_t end = qelvo::registerHotkey(onEnd, VK_END);
     say("registered home=%d end=%d\n", home, end);
   }
+  if (bare) SetTimer(nullptr, 0, 10, barePoll);
   say("ready ui=%lu\n", uiThread);
 
   if (waitMode) {

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "script/script_model.h"
 #include "scriptfiles/script_file.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "tests/support/row_list.h"
 
 using namespace qelvo;
 using qelvo::fuzz::check;
@@ -43,7 +43,9 @@ std::vector<std::string> rowsFrom(std::string_view bytes) {
 }
 
 std::vector<std::string> saveAndParse(const std::vector<std::string>& rows) {
-  return parseScriptFile(formatScriptFile(test::RowList(rows)));
+  ScriptModel script;
+  script.replaceRows(rows);
+  return parseScriptFile(formatScriptFile(script));
 }
 
 }  // namespace
@@ -59,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(row.find_first_of(std::string_view("\0\x1A", 2)) == std::string::npos, "no row holds NUL or 0x1A");
 
   // Loading fills the list with exactly the parsed rows, whatever it held.
-  test::RowList list({"old row", "another"}, 1);
+  ScriptModel list;
+  list.replaceRows({"old row", "another"});
+  list.select(1);
   loadScriptRows(list, bytes);
   check(list.rows() == parsed, "loaded rows are the parsed rows");
 

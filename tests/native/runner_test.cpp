@@ -1,49 +1,28 @@
 #include "script/runner.h"
 
+#include "script/script_model.h"
+#include "scriptfiles/script_file.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qelvo {
 namespace {
 
-const char* controlName(RunControl c) {
-  switch (c) {
-    case RunControl::RunButton: return "Run";
-    case RunControl::KeyBox: return "KeyBox";
-    case RunControl::ButtonBox: return "ButtonBox";
-    case RunControl::DelayBox: return "DelayBox";
-    case RunControl::CoordinateBox: return "CoordinateBox";
-    case RunControl::RepeatBox: return "RepeatBox";
-    case RunControl::InsertTap: return "InsertTap";
-    case RunControl::InsertClick: return "InsertClick";
-    case RunControl::InsertDelay: return "InsertDelay";
-    case RunControl::InsertMove: return "InsertMove";
-    case RunControl::DeleteButton: return "Delete";
-    case RunControl::ScriptList: return "List";
-    case RunControl::StopButton: return "Stop";
-  }
-  return "?";
-}
-
 using Events = std::vector<std::string>;
 
-// What the window shows when a run starts and when it stops, in order.
-const Events kEnterRunning = {"hide Run",           "disable KeyBox",    "disable ButtonBox",
-                              "disable DelayBox",   "disable CoordinateBox", "disable RepeatBox",
-                              "disable InsertTap",  "disable InsertClick", "disable InsertDelay",
-                              "disable InsertMove", "disable Delete",    "disable List",
-                              "show Stop"};
-const Events kEnterIdle = {"show Run",          "enable KeyBox",     "enable ButtonBox",
-                           "enable DelayBox",   "enable CoordinateBox", "enable RepeatBox",
-                           "enable InsertTap",  "enable InsertClick", "enable InsertDelay",
-                           "enable InsertMove", "enable Delete",     "enable List",
-                           "hide Stop"};
+// What the window shows when a run starts and when it stops.
+const Events kEnterRunning = {"show running"};
+const Events kEnterIdle = {"show idle"};
 
 Events concat(std::initializer_list<Events> parts) {
   Events all;
@@ -51,45 +30,40 @@ Events concat(std::initializer_list<Events> parts) {
   return all;
 }
 
-// The main window as a plain struct: rows, the repeat box and control states.
-// Every change and every input call goes into one event list, so order shows.
-struct FakeView final : RunnerView {
+// The main window and its script as a plain struct. Every state it is told to
+// show and every input call goes into one event list, so order shows.
+struct FakeView final : RunnerView, ScriptList {
   Events* events = nullptr;
   const ScriptRunner* runner = nullptr;
   std::vector<std::string> rows;
   std::string repeat = "1";
-  std::map<RunControl, bool> visible{{RunControl::RunButton, true}, {RunControl::StopButton, false}};
-  std::map<RunControl, bool> enabled;
-  std::vector<int32_t> passesAtChange;  // remainingPasses as each control changed
-  int rowCountReads = 0;
-  int rowTextReads = 0;
+  bool showsRunning = false;
+  std::vector<int32_t> passesAtChange;  // remainingPasses as each state was shown
+  mutable int rowCountReads = 0;
+  mutable int rowTextReads = 0;
 
-  int rowCount() override {
+  int rowCount() const override {
     ++rowCountReads;
     return static_cast<int>(rows.size());
   }
-  std::string rowText(int row) override {
+  std::string rowText(int row) const override {
     ++rowTextReads;
     return row < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(row)] : std::string();
   }
+  int selectedRow() const override { return -1; }
+  void insertRow(int, std::string_view) override {}
+  void removeRow(int) override {}
+  void replaceRows(std::vector<std::string>) override {}
+
   std::string repeatText() override { return repeat; }
-  bool runButtonVisible() override { return visible[RunControl::RunButton]; }
-  void setVisible(RunControl c, bool v) override {
-    visible[c] = v;
-    changed(std::string(v ? "show " : "hide ") + controlName(c));
-  }
-  void setEnabled(RunControl c, bool e) override {
-    enabled[c] = e;
-    changed(std::string(e ? "enable " : "disable ") + controlName(c));
-  }
-  void changed(std::string what) {
-    events->push_back(std::move(what));
+  void runStateChanged() override {
+    // The window shows the state as it finds it, and only a change.
+    if (runner->running() == showsRunning) return;
+    showsRunning = runner->running();
+    events->push_back(showsRunning ? "show running" : "show idle");
     passesAtChange.push_back(runner->remainingPasses());
   }
-  bool idle() {
-    return visible[RunControl::RunButton] && !visible[RunControl::StopButton] &&
-           std::all_of(enabled.begin(), enabled.end(), [](const auto& e) { return e.second; });
-  }
+  bool idle() const { return !showsRunning && !runner->running(); }
 };
 
 // Records each call with the fake clock's time and advances the clock as the
@@ -111,7 +85,11 @@ struct FakeInput final : InputActions {
     record("keyUp " + std::to_string(vk) + (extended ? " ext" : ""), "keyUp");
     now += 50;
   }
-  void tapKey(int32_t vk) override { record("tapKey " + std::to_string(vk), "tapKey"); }
+  void tapKey(int32_t vk) override {
+    record("tapKey " + std::to_string(vk), "tapKey");
+    now += tapMilliseconds;
+  }
+  int64_t tapMilliseconds = 0;
   void clickMouse(int32_t button) override { record("clickMouse " + std::to_string(button), "clickMouse"); }
   void moveCursor(int32_t x, int32_t y) override {
     record("moveCursor " + std::to_string(x) + " " + std::to_string(y), "moveCursor");
@@ -126,6 +104,12 @@ struct FakeInput final : InputActions {
   }
   int32_t cursorX() override { return 0; }
   int32_t cursorY() override { return 0; }
+  int64_t microsecondsNow() override { return now * 1000; }
+  void pumpMessages() override {
+    ++pumps;
+    if (during) during("pump");
+  }
+  int pumps = 0;
 
   void record(std::string what, const std::string& op) {
     if (events != nullptr) events->push_back("@" + std::to_string(now) + " " + what);
@@ -143,7 +127,7 @@ struct Harness {
   FakeView view;
   FakeInput input;
   LoggedMessages messages;
-  ScriptRunner runner{view, input, messages};
+  ScriptRunner runner{view, view, input, messages};
 
   Harness(std::vector<std::string> rows, std::string repeat) {
     view.events = input.events = messages.events = &events;
@@ -199,42 +183,127 @@ TEST(ScriptRunner, EmptyScriptShowsMessageAndChangesNothing) {
 
 TEST(ScriptRunner, StopDuringSecondPassFinishesThatPassAndStartsNoThird) {
   Harness h({kDelay1000, kTapF1}, "3");
-  size_t stopAt = 0;
   h.input.during = [&](const std::string& op) {
-    if (op == "wait" && h.input.waits == 2) {
-      stopAt = h.view.passesAtChange.size();
-      h.runner.stopRun();
-    }
+    if (op == "wait" && h.input.waits == 2) h.runner.stopRun();
   };
   h.runner.startRun();
   EXPECT_EQ(h.events, concat({kEnterRunning,
                               {"@0 wait 1000", "@1000 tapKey 112", "@1000 wait 1000"},
                               kEnterIdle,  // at once, while the second pass waits
-                              {"@2000 tapKey 112"},
-                              kEnterIdle}));  // the pass boundary finds no pass due
-  // The counter drops to 0 between the enables and hiding the Stop button.
-  ASSERT_GE(h.view.passesAtChange.size(), stopAt + 13);
-  for (size_t i = stopAt; i < stopAt + 12; ++i) EXPECT_EQ(h.view.passesAtChange[i], 2) << i;
-  EXPECT_EQ(h.view.passesAtChange[stopAt + 12], 0);
+                              {"@2000 tapKey 112"}}));
+  // The idle state is never shown beside a pass count still due.
+  EXPECT_EQ(h.view.passesAtChange, (std::vector<int32_t>{3, 0}));
   EXPECT_EQ(h.runner.remainingPasses(), 0);
   EXPECT_TRUE(h.view.idle());
 }
 
-TEST(ScriptRunner, ToggleStartsWhenRunButtonShowsAndStopsOtherwise) {
+TEST(ScriptRunner, ToggleStartsWhenIdleAndStopsWhenRunning) {
   Harness h({kDelay1000}, "999999");
   h.input.during = [&](const std::string& op) {
     if (op == "wait" && h.input.waits == 3) h.runner.toggleRun();  // End again while running
   };
   h.runner.toggleRun();
   EXPECT_EQ(h.input.waits, 3);
+  EXPECT_EQ(h.events, concat({kEnterRunning, {"@0 wait 1000", "@1000 wait 1000", "@2000 wait 1000"},
+                              kEnterIdle}));
   EXPECT_TRUE(h.view.idle());
   EXPECT_EQ(h.runner.remainingPasses(), 0);
+}
 
-  // Whatever else the window shows, a hidden Run button means running: stop only.
-  Harness hidden({kDelay1000}, "5");
-  hidden.view.visible[RunControl::RunButton] = false;
-  hidden.runner.toggleRun();
-  EXPECT_EQ(hidden.events, kEnterIdle);
+TEST(ScriptRunner, RunWithoutWaitsYieldsEveryTenMillisecondsAndStopsAtItsPassBoundary) {
+  // Ten taps of 3 ms each: the first yield comes before the fifth line (12 ms in).
+  Harness h(std::vector<std::string>(10, kTapF1), "999999");
+  h.input.tapMilliseconds = 3;
+  h.input.during = [&](const std::string& op) {
+    if (op == "pump") h.runner.stopRun();  // Stop clicked, handled in the yield
+  };
+  h.runner.startRun();
+  EXPECT_EQ(h.input.pumps, 2);        // at 12 and 24 ms
+  EXPECT_EQ(h.inputs().size(), 10u);  // the pass in progress ends, no other begins
+  EXPECT_TRUE(h.view.idle());
+
+  Harness paced(std::vector<std::string>(10, kTapF1), "3");
+  paced.input.tapMilliseconds = 3;
+  paced.runner.startRun();
+  EXPECT_EQ(paced.input.pumps, 7);  // 90 ms of taps: one yield per 4 lines (12 ms)
+}
+
+// Input for runs on many threads at once: counts taps, and the presses that
+// have made their choice (a press that starts a run taps before long).
+thread_local bool t_tapped = false;
+struct CountingInput final : InputActions {
+  std::atomic<long> taps{0};
+  std::atomic<int> decided{0};
+  void keyDown(int32_t, bool) override {}
+  void keyUp(int32_t, bool) override {}
+  void tapKey(int32_t) override {
+    ++taps;
+    if (!t_tapped) ++decided;
+    t_tapped = true;
+  }
+  void clickMouse(int32_t) override {}
+  void moveCursor(int32_t, int32_t) override {}
+  void waitPumping(int32_t) override {}
+  int32_t cursorX() override { return 0; }
+  int32_t cursorY() override { return 0; }
+  int64_t microsecondsNow() override { return 0; }
+  void pumpMessages() override {}
+};
+
+// Shows the state from whichever thread reports a change, as a posted message would.
+struct LockedView final : RunnerView {
+  const ScriptRunner* runner = nullptr;
+  std::mutex mutex;
+  bool showsRunning = false;
+  std::string repeatText() override { return "999999"; }
+  void runStateChanged() override {
+    std::lock_guard lock(mutex);
+    showsRunning = runner->running();
+  }
+};
+
+TEST(ScriptRunner, BurstOfTogglesFromManyThreadsEndsConsistent) {
+  for (int round = 0; round < 20; ++round) {
+    FakeView script;
+    script.rows = {kTapF1, kTapF1};
+    LockedView view;
+    CountingInput input;
+    LoggedMessages messages;
+    ScriptRunner runner(script, view, input, messages);
+    view.runner = &runner;
+
+    std::atomic<int> ready{0};
+    std::atomic<int> finished{0};
+    std::vector<std::thread> presses;
+    for (int i = 0; i < 30; ++i) {
+      presses.emplace_back([&] {
+        ++ready;
+        while (ready.load() < 30) std::this_thread::yield();
+        t_tapped = false;
+        runner.toggleRun();  // a press that starts a run keeps its thread
+        if (!t_tapped) ++input.decided;
+        ++finished;
+      });
+    }
+    while (input.decided.load() < 30) std::this_thread::yield();
+    // The window shows the state, and a stop is the only thing that ends a
+    // state shown as running.
+    {
+      std::lock_guard lock(view.mutex);
+      EXPECT_EQ(view.showsRunning, runner.running()) << round;
+    }
+    if (runner.running()) runner.stopRun();
+    // Idle now: every run ends at its pass boundary, by itself.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (finished.load() < 30 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_EQ(finished.load(), 30) << round;
+    if (finished.load() < 30) runner.stopRun();
+    for (auto& t : presses) t.join();
+    EXPECT_FALSE(runner.running()) << round;
+    EXPECT_LE(runner.remainingPasses(), 0) << round;
+    EXPECT_FALSE(view.showsRunning) << round;
+    EXPECT_EQ(input.taps.load() % 2, 0) << round;  // whole passes only
+  }
 }
 
 TEST(ScriptRunner, HoldPressesWaitsAndReleases) {
@@ -345,6 +414,31 @@ TEST(ScriptRunner, RowsChangedMidPassAreReadByIndexUpToThePassCount) {
     EXPECT_EQ(h.view.rowCountReads, 3) << c.what;
     EXPECT_EQ(h.view.rowTextReads, 4 + static_cast<int>(c.replacement.size())) << c.what;
   }
+}
+
+TEST(ScriptRunner, AFileLoadedByAnotherThreadMidPassIsReadFromTheRowReached) {
+  ScriptModel model;
+  model.replaceRows({kTapF1, "延时10毫秒", "按键盘F2键一次", "按键盘F3键一次"});
+  Events events;
+  FakeView view;  // the window only: the rows come from the model
+  FakeInput input;
+  LoggedMessages messages;
+  view.events = input.events = messages.events = &events;
+  view.repeat = "2";
+  ScriptRunner runner(model, view, input, messages);
+  view.runner = &runner;
+  input.during = [&](const std::string& op) {
+    if (op != "wait" || input.waits != 1) return;
+    std::thread loader([&] {
+      loadScriptRows(model, "1、按键盘A键一次\r\n2、延时10毫秒\r\n3、按键盘B键一次\r\n4、按键盘C键一次\n5、按键盘D键一次\n");
+    });
+    loader.join();
+  };
+  runner.startRun();
+  EXPECT_EQ(events, concat({kEnterRunning,
+                            {"@0 tapKey 112", "@0 wait 10", "@10 tapKey 66", "@10 tapKey 67",
+                             "@10 tapKey 65", "@10 wait 10", "@20 tapKey 66", "@20 tapKey 67", "@20 tapKey 68"},
+                            kEnterIdle}));
 }
 
 TEST(ScriptRunner, DefaultRepeatCountRunsEveryPassAtOneStackDepth) {

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include "support/row_list.h"
+#include "script/script_model.h"
 
 namespace qelvo {
 namespace {
 
 using namespace std::string_literals;
-using test::RowList;
 using Rows = std::vector<std::string>;
+
+std::string formatRows(Rows rows) {
+  ScriptModel script;
+  script.replaceRows(std::move(rows));
+  return formatScriptFile(script);
+}
 
 TEST(ScriptFileFormat, RowsBecomeNumberedGbkLinesEachEndingInCrLf) {
   const struct {
@@ -25,13 +30,12 @@ TEST(ScriptFileFormat, RowsBecomeNumberedGbkLinesEachEndingInCrLf) {
       {{}, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(formatScriptFile(RowList(c.rows)), c.bytes);
+    EXPECT_EQ(formatRows(c.rows), c.bytes);
   }
 }
 
 TEST(ScriptFileFormat, PositionsAreNeverPadded) {
-  const RowList script(Rows(11, "x"));
-  EXPECT_EQ(formatScriptFile(script),
+  EXPECT_EQ(formatRows(Rows(11, "x")),
             "1、x\r\n2、x\r\n3、x\r\n4、x\r\n5、x\r\n6、x\r\n7、x\r\n8、x\r\n9、x\r\n10、x\r\n11、x\r\n");
 }
 
@@ -62,6 +66,13 @@ TEST(ScriptFileParse, BytesBecomeRowsInFileOrder) {
       {"\0" "1、a\r\n"s, {}},
       {"", {}},
       {"\r\n", {}},
+      // Lines ended by LF alone (edited elsewhere) load as their lines; a CR that
+      // does not stand before an LF stays in the row.
+      {"1、a\n2、b\n", {"a", "b"}},
+      {"1、a\n2、b\r\n3、c", {"a", "b", "c"}},
+      {"1、a\rb\r\n", {"a\rb"}},
+      {"1、a\r\r\n", {"a\r"}},
+      {"\n\n1、a\n\n", {"a"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parseScriptFile(c.bytes), c.rows) << c.bytes;
@@ -71,11 +82,23 @@ TEST(ScriptFileParse, BytesBecomeRowsInFileOrder) {
 TEST(ScriptFileParse, EveryRowComesBackFromItsOwnFile) {
   const Rows rows = {"鼠标移动到屏幕坐标(100、200)", "abc、", "、", "", "１２３、４",
                      "按键盘回车键一次", "啊ⅰ", "3、x", ""};
-  EXPECT_EQ(parseScriptFile(formatScriptFile(RowList(rows))), rows);
+  EXPECT_EQ(parseScriptFile(formatRows(rows)), rows);
+}
+
+TEST(ScriptFileParse, BytesThatAreNoValidGbkComeBackUnchanged) {
+  // A lone lead byte, lead bytes before CR and before 、, undefined pairs, 0x80 and 0xFF.
+  const std::string file =
+      "1、\x81\r\n2、a\xFE\r\n3、\x80\xFF\x80\r\n4、\xA1\r\n5、\xFF\xFF、x\r\n6、\xC0\x7F\r\n";
+  ScriptModel script;
+  loadScriptRows(script, file);
+  EXPECT_EQ(script.rowCount(), 6);
+  EXPECT_EQ(formatScriptFile(script), file);
 }
 
 TEST(ScriptFileParse, LoadingReplacesEveryRow) {
-  RowList script({"old 1", "old 2"}, 1);
+  ScriptModel script;
+  script.replaceRows({"old 1", "old 2"});
+  script.select(1);
   loadScriptRows(script, "1、new\r\n2、\r\n");
   EXPECT_EQ(script.rows(), (Rows{"new", ""}));
   EXPECT_EQ(script.selectedRow(), -1);

@@ -5,13 +5,18 @@
 #include <set>
 
 #include "support/recording_messages.h"
-#include "support/row_list.h"
+#include "script/script_model.h"
 
 namespace qelvo {
 namespace {
 
 using test::RecordingMessages;
-using test::RowList;
+
+// A script of these rows with this row selected.
+void fill(ScriptModel& list, std::vector<std::string> rows, int selected = -1) {
+  list.replaceRows(std::move(rows));
+  list.select(selected);
+}
 
 TEST(KeyNameTable, RowsCodesAndFlags) {
   ASSERT_EQ(KeyNameTable.size(), 55u);
@@ -78,7 +83,8 @@ TEST(Builders, MoveRefusesEmptyCoordinatesWithMessage) {
 }
 
 TEST(Editing, InsertAtSelectedRowKeepsSelection) {
-  RowList list({"A", "B", "C"}, 1);
+  ScriptModel list;
+  fill(list, {"A", "B", "C"}, 1);
   insertLine(list, "N1");
   EXPECT_EQ(list.rows(), (std::vector<std::string>{"A", "N1", "B", "C"}));
   EXPECT_EQ(list.selectedRow(), 2);
@@ -88,21 +94,24 @@ TEST(Editing, InsertAtSelectedRowKeepsSelection) {
 }
 
 TEST(Editing, InsertWithoutSelectionAppends) {
-  RowList list({"A"});
+  ScriptModel list;
+  fill(list, {"A"});
   insertLine(list, "N");
   EXPECT_EQ(list.rows(), (std::vector<std::string>{"A", "N"}));
   EXPECT_EQ(list.selectedRow(), -1);
 }
 
 TEST(Editing, AppendIgnoresSelection) {
-  RowList list({"A", "B"}, 0);
+  ScriptModel list;
+  fill(list, {"A", "B"}, 0);
   appendLine(list, "H");
   EXPECT_EQ(list.rows(), (std::vector<std::string>{"A", "B", "H"}));
   EXPECT_EQ(list.selectedRow(), 0);
 }
 
 TEST(Editing, DeleteSelectedOrNothing) {
-  RowList list({"A", "B", "C"}, 1);
+  ScriptModel list;
+  fill(list, {"A", "B", "C"}, 1);
   deleteSelectedLine(list);
   EXPECT_EQ(list.rows(), (std::vector<std::string>{"A", "C"}));
   EXPECT_EQ(list.selectedRow(), -1);

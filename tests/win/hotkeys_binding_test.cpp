@@ -154,6 +154,52 @@ TEST_F(HotkeyBinding, OneThreadTimerForAllRegistrationsAndNoneAfterRelease) {
   EXPECT_TRUE(pumpUntil(otherSeen.firings, 1));
 }
 
+// Poll ticks this thread dispatches in the given time.
+int ticksIn(DWORD milliseconds) {
+  int ticks = 0;
+  const ULONGLONG end = GetTickCount64() + milliseconds;
+  for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_TIMER && msg.hwnd == nullptr) ++ticks;
+      DispatchMessageW(&msg);
+    }
+  }
+  return ticks;
+}
+
+TEST_F(HotkeyBinding, PollSlowsDownWithoutKeyEventsAndAKeyEventWakesIt) {
+  ASSERT_EQ(registerHotkey(keyCallback, kKey), 1000001);
+  EXPECT_GE(ticksIn(200), 10);  // at first every 10 ms (15.6 on a default Windows)
+  pumpFor(200);
+  EXPECT_LE(ticksIn(1000), 7);   // idle: five a second
+  sendKey(kOtherKey, true);      // any key: the poll is at 10 ms again at once
+  EXPECT_GE(ticksIn(200), 10);
+  sendKey(kOtherKey, false);
+  // A press during the slow poll still fires.
+  pumpFor(400);
+  sendKey(kKey, true);
+  ASSERT_TRUE(pumpUntil(seen.firings, 1));
+  sendKey(kKey, false);
+}
+
+TEST_F(HotkeyBinding, DuringARunThePollKeepsTo10MsAndStopsWithTheRegistry) {
+  ASSERT_EQ(registerHotkey(keyCallback, kKey), 1000001);
+  setHotkeyPollSteady(true);
+  pumpFor(400);
+  EXPECT_GE(ticksIn(500), 25);  // no key event, yet every 10 ms (15.6 on Windows)
+  press(kKey);                  // and the key still fires
+  EXPECT_TRUE(pumpUntil(seen.firings, 1));
+  setHotkeyPollSteady(false);
+  pumpFor(400);
+  EXPECT_LE(ticksIn(1000), 7);
+  setHotkeyPollSteady(true);
+  releaseHotkeyRegistry();
+  pumpFor(30);  // a tick already queued may still arrive
+  EXPECT_EQ(ticksIn(200), 0);
+}
+
 TEST_F(HotkeyBinding, PollsOnlyWhileTheThreadDispatchesMessages) {
   ASSERT_EQ(registerHotkey(keyCallback, kKey), 1000001);
   pumpFor(30);

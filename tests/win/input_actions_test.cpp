@@ -14,6 +14,7 @@
 #include "platform/timed_wait_win.h"
 #include "platform/unique_handle_win.h"
 #include "script/runner.h"
+#include "script/script_model.h"
 
 namespace qelvo {
 namespace {
@@ -317,15 +318,10 @@ TEST(InjectedInput, ClickIsDownAndUpWhereThePointerIs) {
   }
 }
 
-// The runner's view of a window that holds nothing but its rows.
-struct Rows final : RunnerView {
-  std::vector<std::string> rows;
-  int rowCount() override { return static_cast<int>(rows.size()); }
-  std::string rowText(int row) override { return row < rowCount() ? rows[static_cast<size_t>(row)] : ""; }
+// The runner's view of a window that shows nothing.
+struct NoWindow final : RunnerView {
   std::string repeatText() override { return "1"; }
-  bool runButtonVisible() override { return true; }
-  void setVisible(RunControl, bool) override {}
-  void setEnabled(RunControl, bool) override {}
+  void runStateChanged() override {}
 };
 struct NoMessages final : MessageSink {
   void show(std::string_view) override {}
@@ -340,11 +336,12 @@ void CALLBACK releaseOnFirstTick(HWND, UINT, UINT_PTR id, DWORD) {
 TEST(RunnerWithRealInput, ExitDuringAHoldReleasesTheKeyAtOnce) {
   InputRecorder recorder;
   ASSERT_TRUE(recorder.installed());
-  Rows view;
-  view.rows = {"按住上光标键1秒", "按键盘空格键一次", "单机鼠标右键一次"};
+  ScriptModel script;
+  script.replaceRows({"按住上光标键1秒", "按键盘空格键一次", "单机鼠标右键一次"});
+  NoWindow view;
   WindowsInputActions input;
   NoMessages messages;
-  ScriptRunner runner(view, input, messages);
+  ScriptRunner runner(script, view, input, messages);
   // As the window's close handler would, dispatched inside the hold's wait.
   g_exiting = &runner;
   SetTimer(nullptr, 0, 200, releaseOnFirstTick);

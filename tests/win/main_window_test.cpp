@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "platform/gbk_text_win.h"
+#include "platform/input_actions_win.h"
+#include "platform/timed_wait_win.h"
+#include "scriptfiles/script_file.h"
 
 namespace qelvo {
 namespace {
@@ -28,6 +31,8 @@ class FakeInput final : public InputActions {
   }
   int32_t cursorX() override { return cursor.x; }
   int32_t cursorY() override { return cursor.y; }
+  int64_t microsecondsNow() override { return clock.microsecondsNow(); }
+  void pumpMessages() override { clock.pumpMessages(); }
 
   std::vector<std::string> events() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -42,6 +47,7 @@ class FakeInput final : public InputActions {
     std::lock_guard<std::mutex> lock(mutex);
     log.push_back(std::move(e));
   }
+  WindowsInputActions clock;  // the real clock and the real yield
   std::mutex mutex;
   std::vector<std::string> log;
 };
@@ -138,14 +144,20 @@ class MainWindowTest : public ::testing::Test {
     SendMessageW(control(Control::ListView1), LVM_SETITEMSTATE, static_cast<WPARAM>(row),
                  reinterpret_cast<LPARAM>(&state));
   }
-  std::vector<std::string> rows() {
-    std::vector<std::string> out;
-    const ScriptList& list = *window;
-    for (int i = 0; i < list.rowCount(); ++i) out.push_back(list.rowText(i));
-    return out;
+  std::vector<std::string> rows() { return window->script().rows(); }
+  void fill(const std::vector<std::string>& lines) { window->script().replaceRows(lines); }
+  int shownSelection() {
+    return static_cast<int>(SendMessageW(control(Control::ListView1), LVM_GETNEXTITEM,
+                                         static_cast<WPARAM>(-1), LVNI_SELECTED));
   }
-  void fill(const std::vector<std::string>& lines) {
-    for (const auto& line : lines) window->insertRow(static_cast<const ScriptList&>(*window).rowCount(), line);
+  std::wstring shownRow(int row) {
+    wchar_t buffer[512] = {};
+    LVITEMW item{};
+    item.pszText = buffer;
+    item.cchTextMax = 512;
+    SendMessageW(control(Control::ListView1), LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                 reinterpret_cast<LPARAM>(&item));
+    return buffer;
   }
 
   FakeInput input;
@@ -248,7 +260,7 @@ TEST_F(MainWindowTest, ScriptListIsOneHeaderlessColumnWithAVisibleSingleSelectio
   fill({"A", "B"});
   selectRow(0);
   selectRow(1);
-  EXPECT_EQ(window->selectedRow(), 1);
+  EXPECT_EQ(window->script().selectedRow(), 1);
   EXPECT_EQ(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0), 1);
 }
 
@@ -266,14 +278,14 @@ TEST_F(MainWindowTest, InsertButtonsPlaceTheirLineBeforeTheSelectedRow) {
       {[](MainWindowTest& t) { t.setText(Control::Edit2, "-5,7"); }, Control::Button4, "鼠标移动到屏幕坐标(-5,7)"},
   };
   for (const Case& c : cases) {
-    window->removeAllRows();
+    window->script().replaceRows({});
     fill({"A", "B", "C"});
     selectRow(1);
     c.prepare(*this);
     click(c.button);
     EXPECT_EQ(rows(), (std::vector<std::string>{"A", c.line, "B", "C"}));
-    EXPECT_EQ(window->selectedRow(), 2) << c.line;
-    window->removeAllRows();
+    EXPECT_EQ(window->script().selectedRow(), 2) << c.line;
+    window->script().replaceRows({});
     click(c.button);  // nothing selected: at the end
     EXPECT_EQ(rows(), std::vector<std::string>{c.line});
   }
@@ -304,6 +316,86 @@ TEST_F(MainWindowTest, DeleteRemovesTheSelectedRowOnly) {
   selectRow(1);
   click(Control::Button5);
   EXPECT_EQ(rows(), (std::vector<std::string>{"A", "C"}));
+}
+
+TEST_F(MainWindowTest, ScriptListIsAPictureOfTheScriptInMemory) {
+  HWND list = control(Control::ListView1);
+  EXPECT_TRUE(GetWindowLongPtrW(list, GWL_STYLE) & LVS_OWNERDATA);
+  std::vector<std::string> big(20000, "按键盘A键一次");
+  big.back() = "延时5毫秒";
+  fill(big);  // one change, one count update
+  EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 20000);
+  EXPECT_EQ(narrow(shownRow(0)), "按键盘A键一次");
+  EXPECT_EQ(narrow(shownRow(19999)), "延时5毫秒");
+
+  // Inserting before the selected row keeps that row selected, in both.
+  selectRow(19998);
+  EXPECT_EQ(window->script().selectedRow(), 19998);
+  click(Control::Button3);
+  EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 20001);
+  EXPECT_EQ(window->script().selectedRow(), 19999);
+  EXPECT_EQ(shownSelection(), 19999);
+  EXPECT_EQ(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+  EXPECT_EQ(narrow(shownRow(19998)), "延时1000毫秒");
+  click(Control::Button5);
+  EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 20000);
+  EXPECT_EQ(shownSelection(), -1);
+  EXPECT_EQ(narrow(shownRow(19999)), "延时5毫秒");
+}
+
+TEST_F(MainWindowTest, RowsKeepTheirBytesWhateverTheListShows) {
+  // Not GBK: a lone lead byte and a pair no code page 936 character has.
+  const std::string odd = "a\x81" "b\xFF\xFF";
+  fill({odd});
+  EXPECT_FALSE(shownRow(0).empty());
+  EXPECT_EQ(window->script().rowText(0), odd);
+  EXPECT_EQ(formatScriptFile(window->script()), "1、" + odd + "\r\n");
+}
+
+TEST_F(MainWindowTest, ChangesFromOtherThreadsNeverWaitForTheWindow) {
+  // This thread does not handle messages while the worker runs: a worker that
+  // sent one to the window would hang here.
+  fill({"按键盘F1键一次"});
+  setText(Control::Edit3, "3");
+  auto entry = [](LPVOID p) -> DWORD {
+    auto* w = static_cast<MainWindow*>(p);
+    w->script().replaceRows({"按键盘F2键一次", "按键盘F3键一次"});
+    w->runner().toggleRun();
+    return 0;
+  };
+  HANDLE worker = CreateThread(nullptr, 0, entry, window.get(), 0, nullptr);
+  ASSERT_NE(worker, nullptr);
+  EXPECT_EQ(WaitForSingleObject(worker, 10000), WAIT_OBJECT_0);
+  CloseHandle(worker);
+  EXPECT_EQ(input.events(), (std::vector<std::string>{"tap 113", "tap 114", "tap 113", "tap 114", "tap 113", "tap 114"}));
+  EXPECT_EQ(SendMessageW(control(Control::ListView1), LVM_GETITEMCOUNT, 0, 0), 1);  // not yet shown
+  pumpPendingMessages();
+  EXPECT_EQ(SendMessageW(control(Control::ListView1), LVM_GETITEMCOUNT, 0, 0), 2);
+  EXPECT_EQ(narrow(shownRow(1)), "按键盘F3键一次");
+  EXPECT_TRUE(visible(Control::Button6));
+  EXPECT_FALSE(visible(Control::Button7));
+}
+
+TEST_F(MainWindowTest, RunWithoutWaitsAnswersTheWindowAndStops) {
+  fill({"按键盘A键一次"});
+  // Queued before the run: handled by the run's first yield, 10 ms in.
+  PostMessageW(window->hwnd(), WM_COMMAND, MAKEWPARAM(static_cast<int>(Control::Button7), BN_CLICKED),
+               reinterpret_cast<LPARAM>(control(Control::Button7)));
+  const DWORD start = GetTickCount();
+  click(Control::Button6);  // 999999 passes
+  EXPECT_LT(GetTickCount() - start, 2000u);
+  EXPECT_LT(input.events().size(), 999999u);
+  EXPECT_TRUE(visible(Control::Button6));
+  EXPECT_EQ(window->runner().remainingPasses(), 0);
+
+  // A quit message found by a yield stays for the message loop.
+  PostQuitMessage(7);
+  setText(Control::Edit3, "20000");
+  click(Control::Button6);
+  EXPECT_GE(input.events().size(), 20000u);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 7u);
 }
 
 TEST_F(MainWindowTest, CaptureWritesThePositionAndShowsTheMessageFromItsThread) {
@@ -361,6 +453,7 @@ TEST_F(MainWindowTest, EndKeyTogglesFromItsThreadEvenWhileHiddenInTheTray) {
   ASSERT_FALSE(IsWindowVisible(window->hwnd()));
   onWorkerThread([&] { window->runner().toggleRun(); });
   EXPECT_EQ(input.events(), (std::vector<std::string>{"tap 112", "tap 112"}));
+  pumpPendingMessages();  // the state change comes as a posted message
   EXPECT_TRUE(visible(Control::Button6));
 }
 

@@ -13,13 +13,12 @@
 
 #include "platform/gbk_text_win.h"
 #include "support/recording_messages.h"
-#include "support/row_list.h"
+#include "script/script_model.h"
 
 namespace qelvo {
 namespace {
 
 using test::RecordingMessages;
-using test::RowList;
 using Rows = std::vector<std::string>;
 
 const std::string kEnterName = "请输入要保存的脚本名称";
@@ -210,7 +209,7 @@ class ScriptFileWindows : public ::testing::Test {
     return IsWindow(window);
   }
 
-  RowList script;
+  ScriptModel script;
   RecordingMessages messages;
   HWND owner_ = nullptr;
   std::wstring programFolder_;
@@ -277,7 +276,7 @@ TEST_F(ScriptFileWindows, LoadWindowLayoutAndModality) {
 }
 
 TEST_F(ScriptFileWindows, SaveAsksForANameThenWritesNumberedLines) {
-  script = RowList({"按键盘F1键一次", "延时1000毫秒", "鼠标移动到屏幕坐标(100、200)"});
+  script.replaceRows({"按键盘F1键一次", "延时1000毫秒", "鼠标移动到屏幕坐标(100、200)"});
   drive(true, [&](HWND window) {
     EXPECT_TRUE(saveAs(window, L""));
     EXPECT_EQ(messages.shown, Rows{kEnterName});
@@ -299,14 +298,14 @@ TEST_F(ScriptFileWindows, SavingAnEmptyScriptClosesAndWritesNothing) {
 }
 
 TEST_F(ScriptFileWindows, ANameEndingInIniGetsASecondOne) {
-  script = RowList({"a"});
+  script.replaceRows({"a"});
   drive(true, [&](HWND window) { EXPECT_FALSE(saveAs(window, L"x.ini")); });
   EXPECT_EQ(messages.shown, Rows{kSaved});
   EXPECT_EQ(entries(kFolder), std::set<std::wstring>{L"x.ini.ini"});
 }
 
 TEST_F(ScriptFileWindows, NamesThatLeaveThePlainFileNameAreRefused) {
-  script = RowList({"a"});
+  script.replaceRows({"a"});
   const std::wstring names[] = {L"..\\up", L"sub\\x", L"a/b", L"C:x", L"x:stream", L"*", L"a?",
                                 L"\"q\"",  L"<",      L"a>",  L"|",   L"a\tb"};
   drive(true, [&](HWND window) {
@@ -323,7 +322,7 @@ TEST_F(ScriptFileWindows, NamesThatLeaveThePlainFileNameAreRefused) {
 TEST_F(ScriptFileWindows, OverwritingLeavesExactlyTheNewLines) {
   CreateDirectoryW(kFolder.c_str(), nullptr);
   writeFile(inFolder(L"s.ini"), "1、a much longer old line\r\n2、and another one\r\n3、and a third\r\n");
-  script = RowList({"new"});
+  script.replaceRows({"new"});
   drive(true, [&](HWND window) { EXPECT_FALSE(saveAs(window, L"s")); });
   EXPECT_EQ(messages.shown, Rows{kSaved});
   EXPECT_EQ(fileBytes(inFolder(L"s.ini")), "1、new\r\n");
@@ -345,7 +344,7 @@ TEST_F(ScriptFileWindows, AFailedSaveSaysSoAndLeavesTheOldFileAlone) {
       {"file where the folder belongs", [&] { RemoveDirectoryW(kFolder.c_str()); writeFile(kFolder, old); },
        L"s", kFolder},
   };
-  script = RowList({"new"});
+  script.replaceRows({"new"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     removeTree(kFolder);
@@ -371,7 +370,7 @@ TEST_F(ScriptFileWindows, AFailedReplaceOfALockedFileLeavesItWhole) {
   const HANDLE lock = CreateFileW(inFolder(L"s.ini").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(lock, INVALID_HANDLE_VALUE);
-  script = RowList({"new"});
+  script.replaceRows({"new"});
   drive(true, [&](HWND window) { EXPECT_TRUE(saveAs(window, L"s")); });
   CloseHandle(lock);
   EXPECT_EQ(messages.shown, Rows{kSaveFailed});
@@ -411,7 +410,8 @@ TEST_F(ScriptFileWindows, LoadAsksForAChoiceUntilAFileCanBeRead) {
     CloseHandle(huge);
   }
   writeFile(inFolder(L"s.ini"), "1、abc、\r\n2、鼠标移动到屏幕坐标(100、200)\r\n3、\r\nhand written\r\n\r\n");
-  script = RowList({"kept"}, 0);
+  script.replaceRows({"kept"});
+  script.select(0);
   drive(false, [&](HWND window) {
     clickButton(window);
     EXPECT_EQ(messages.shown, Rows{kChooseScript});
@@ -468,9 +468,9 @@ TEST_F(ScriptFileWindows, WithoutAFolderTheListIsEmptyAndLoadAsksForAChoice) {
 
 TEST_F(ScriptFileWindows, WhatIsSavedLoadsBackTheSame) {
   const Rows rows = {"按键盘回车键一次", "abc、", "、", "１２、３", "鼠标右键单击一次"};
-  script = RowList(rows);
+  script.replaceRows(rows);
   drive(true, [&](HWND window) { saveAs(window, L"往返"); });
-  script = RowList({"other"});
+  script.replaceRows({"other"});
   drive(false, [&](HWND window) {
     selectName(window, L"往返.ini");
     clickButton(window);

@@ -1,0 +1,379 @@
+// The run roads of the real Qelvo.exe under Wine, each beside a bare program
+// doing the same calls in the same run; this process is the target whose
+// low-level keyboard hook sees every injected key:
+//  - delay line: the time between two taps of «延时100毫秒» + «按键盘A键一次», as
+//    error against 100 ms, for a run started by End, one started by the Run
+//    button, and a bare loop (high-resolution timer, then keybd_event);
+//  - hotkey reaction: End injected down until the first injected key, beside a
+//    bare program that polls End every 10 ms and taps at once (F3, where Qelvo
+//    taps F1): both answer the same presses;
+//  - a run without waits (999999 passes): keys per second beside a bare
+//    SendInput loop, and the time from Stop or End to the last injected key.
+// Usage: road_bench <folder holding Qelvo.exe and its 脚本 folder>
+//        road_bench bare-delay <taps> | bare-poller | bare-taps <taps>   (the references)
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/support/clock_win.h"
+
+namespace {
+
+using qelvo::test::nowMs;
+
+constexpr int kRunButton = 1008;
+constexpr int kStopButton = 1007;
+constexpr int kLoadButton = 1011;
+constexpr int kRepeatBox = 1005;
+constexpr double kDelayMs = 100;
+
+// ---- the bare references, run as child processes like Qelvo itself ----
+
+void tap(BYTE vk) {
+  keybd_event(vk, 0, 0, 0);
+  keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
+}
+
+int bareDelay(int taps) {
+  HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, 0x2 /* high resolution */, TIMER_ALL_ACCESS);
+  if (!timer) timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+  for (int i = 0; i < taps; ++i) {
+    LARGE_INTEGER due;
+    due.QuadPart = static_cast<LONGLONG>(-kDelayMs * 10000);
+    SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
+    WaitForSingleObject(timer, INFINITE);
+    tap('A');
+  }
+  CloseHandle(timer);
+  return 0;
+}
+
+bool g_endLatch = false;
+VOID CALLBACK pollEnd(HWND, UINT, UINT_PTR, DWORD) {
+  const bool down = GetAsyncKeyState(VK_END) < 0;
+  if (down && !g_endLatch) tap(VK_F3);
+  g_endLatch = down;
+}
+
+int barePoller() {
+  SetTimer(nullptr, 0, 10, pollEnd);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  return 0;
+}
+
+int bareTaps(int taps) {
+  INPUT records[2] = {};
+  for (INPUT& r : records) {
+    r.type = INPUT_KEYBOARD;
+    r.ki.wVk = VK_F2;
+  }
+  records[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  for (int i = 0; i < taps; ++i) {
+    SendInput(1, &records[0], sizeof(INPUT));
+    SendInput(1, &records[1], sizeof(INPUT));
+  }
+  return 0;
+}
+
+// ---- the target ----
+
+struct KeyDown {
+  DWORD vk;
+  double at;
+};
+std::mutex g_mutex;
+std::vector<KeyDown> g_downs;
+
+LRESULT CALLBACK keyboardHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION && wParam == WM_KEYDOWN) {
+    const auto* k = reinterpret_cast<KBDLLHOOKSTRUCT*>(lParam);
+    if (k->flags & LLKHF_INJECTED) {
+      std::lock_guard lock(g_mutex);
+      g_downs.push_back({k->vkCode, nowMs()});
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+std::vector<double> downsOf(DWORD vk, double from = 0) {
+  std::lock_guard lock(g_mutex);
+  std::vector<double> out;
+  for (const KeyDown& d : g_downs)
+    if (d.vk == vk && d.at >= from) out.push_back(d.at);
+  return out;
+}
+
+void pumpFor(double ms) {
+  const double end = nowMs() + ms;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    const double left = end - nowMs();
+    if (left <= 0) return;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min(left, 2.0)) + 1, QS_ALLINPUT);
+  }
+}
+
+template <typename F>
+bool waitUntil(F done, double timeoutMs) {
+  const double end = nowMs() + timeoutMs;
+  while (!done()) {
+    if (nowMs() > end) return false;
+    pumpFor(2);
+  }
+  return true;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? -1 : v[v.size() / 2];
+}
+double p95(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? -1 : v[std::min(v.size() - 1, (v.size() * 95 + 99) / 100 - 1)];
+}
+double worst(const std::vector<double>& v) { return v.empty() ? -1 : *std::max_element(v.begin(), v.end()); }
+
+PROCESS_INFORMATION start(const std::wstring& exe, const std::wstring& args) {
+  std::wstring line = L"\"" + exe + L"\" " + args;
+  std::wstring folder = exe.substr(0, exe.find_last_of(L"\\/"));
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi);
+  return pi;
+}
+
+void stop(PROCESS_INFORMATION& pi) {
+  if (!pi.hProcess) return;
+  TerminateProcess(pi.hProcess, 0);
+  WaitForSingleObject(pi.hProcess, 5000);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  pi = {};
+}
+
+bool finished(const PROCESS_INFORMATION& pi) { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }
+
+void sendEnd(bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = VK_END;
+  in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(VK_END, 0));
+  in.ki.dwFlags = KEYEVENTF_EXTENDEDKEY | (up ? KEYEVENTF_KEYUP : 0);
+  SendInput(1, &in, sizeof in);
+}
+
+// End held long enough for any poll to see it.
+void pressEnd() {
+  sendEnd(false);
+  pumpFor(120);
+  sendEnd(true);
+}
+
+bool runButtonShows(HWND main) {
+  return (GetWindowLongPtrW(GetDlgItem(main, kRunButton), GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+bool loadScript(HWND main, const wchar_t* file) {
+  PostMessageW(GetDlgItem(main, kLoadButton), BM_CLICK, 0, 0);
+  HWND load = nullptr;
+  if (!waitUntil([&] { return (load = FindWindowW(nullptr, L"读入脚本")) != nullptr; }, 10000)) return false;
+  pumpFor(200);
+  HWND list = FindWindowExW(load, nullptr, L"ListBox", nullptr);
+  HWND button = FindWindowExW(load, nullptr, L"Button", nullptr);
+  const auto index = SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(file));
+  SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  PostMessageW(button, BM_CLICK, 0, 0);
+  return waitUntil([&] { return FindWindowW(nullptr, L"读入脚本") == nullptr; }, 10000);
+}
+
+void setRepeat(HWND main, const wchar_t* count) {
+  SendMessageW(GetDlgItem(main, kRepeatBox), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(count));
+}
+
+// Errors (ms) of the intervals between consecutive A presses from `from` on.
+std::vector<double> delayErrors(double from) {
+  const std::vector<double> a = downsOf('A', from);
+  std::vector<double> errors;
+  for (size_t i = 1; i < a.size(); ++i) errors.push_back(a[i] - a[i - 1] - kDelayMs);
+  return errors;
+}
+
+}  // namespace
+
+int main() {
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (argc >= 2 && std::wstring(argv[1]) == L"bare-delay") return bareDelay(_wtoi(argv[2]));
+  if (argc >= 2 && std::wstring(argv[1]) == L"bare-poller") return barePoller();
+  if (argc >= 2 && std::wstring(argv[1]) == L"bare-taps") return bareTaps(_wtoi(argv[2]));
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: road_bench <program folder>\n");
+    return 2;
+  }
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::wstring qelvo = std::wstring(argv[1]) + L"\\Qelvo.exe";
+
+  // This window has the focus, so the injected keys come here and the hook sees them.
+  WNDCLASSW cls{};
+  cls.lpfnWndProc = DefWindowProcW;
+  cls.hInstance = GetModuleHandleW(nullptr);
+  cls.lpszClassName = L"RoadBenchTarget";
+  RegisterClassW(&cls);
+  HWND own = CreateWindowExW(0, cls.lpszClassName, L"road bench", WS_POPUP | WS_VISIBLE, 700, 500, 200, 100,
+                             nullptr, nullptr, cls.hInstance, nullptr);
+  HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, keyboardHook, GetModuleHandleW(nullptr), 0);
+  auto focusOwn = [&] {
+    SetForegroundWindow(own);
+    SetFocus(own);
+    pumpFor(300);
+  };
+
+  PROCESS_INFORMATION app = start(qelvo, L"");
+  HWND main = nullptr;
+  if (!waitUntil([&] { return (main = FindWindowW(L"QelvoMainWindow", nullptr)) != nullptr; }, 60000)) {
+    std::fprintf(stderr, "road_bench: Qelvo did not start\n");
+    return 1;
+  }
+  pumpFor(2000);  // past the start-up sequence
+
+  // Hotkey reaction: Qelvo and the bare poller answer the same presses.
+  constexpr int kPresses = 30;
+  std::vector<double> reaction, bareReaction;
+  loadScript(main, L"tap.ini");
+  setRepeat(main, L"1");
+  PROCESS_INFORMATION poller = start(self, L"bare-poller");
+  focusOwn();
+  pumpFor(700);
+  for (int i = 0; i < kPresses; ++i) {
+    const double t0 = nowMs();
+    pressEnd();
+    auto first = [&](DWORD vk) { return downsOf(vk, t0); };
+    waitUntil([&] { return !first(VK_F1).empty() && !first(VK_F3).empty(); }, 3000);
+    if (!first(VK_F1).empty()) reaction.push_back(first(VK_F1)[0] - t0);
+    if (!first(VK_F3).empty()) bareReaction.push_back(first(VK_F3)[0] - t0);
+    waitUntil([&] { return runButtonShows(main); }, 3000);
+    pumpFor(100 + 20 * (i % 10));  // presses at varied distances
+  }
+  stop(poller);
+
+  // Delay line, three roads in turn, three rounds.
+  constexpr int kTaps = 21;
+  std::vector<double> byEnd, byButton, bare;
+  loadScript(main, L"delay.ini");
+  setRepeat(main, std::to_wstring(kTaps).c_str());
+  for (int round = 0; round < 3; ++round) {
+    focusOwn();
+    double from = nowMs();
+    pressEnd();
+    waitUntil([&] { return runButtonShows(main) && downsOf('A', from).size() >= kTaps; }, 20000);
+    for (double e : delayErrors(from)) byEnd.push_back(e);
+
+    focusOwn();
+    from = nowMs();
+    PostMessageW(GetDlgItem(main, kRunButton), BM_CLICK, 0, 0);
+    waitUntil([&] { return !runButtonShows(main); }, 3000);
+    focusOwn();
+    waitUntil([&] { return runButtonShows(main) && downsOf('A', from).size() >= kTaps; }, 20000);
+    for (double e : delayErrors(from)) byButton.push_back(e);
+
+    focusOwn();
+    from = nowMs();
+    PROCESS_INFORMATION loop = start(self, L"bare-delay " + std::to_wstring(kTaps));
+    waitUntil([&] { return finished(loop); }, 20000);
+    pumpFor(100);
+    stop(loop);
+    for (double e : delayErrors(from)) bare.push_back(e);
+  }
+
+  // A run without waits: throughput, and stop latency by Stop and by End.
+  loadScript(main, L"fast.ini");
+  setRepeat(main, L"999999");
+  struct Stop {
+    const char* road;
+    std::vector<double> toLastKey, toIdle, rate;
+  } stops[] = {{"Run button, stopped with Stop", {}, {}, {}}, {"End, stopped with End", {}, {}, {}}};
+  std::vector<double> bareRate;
+  constexpr int kBareTaps = 20000;
+  for (int round = 0; round < 3; ++round) {
+    for (Stop& s : stops) {
+      const bool byEndKey = &s == &stops[1];
+      focusOwn();
+      const double from = nowMs();
+      if (byEndKey) {
+        pressEnd();
+      } else {
+        PostMessageW(GetDlgItem(main, kRunButton), BM_CLICK, 0, 0);
+        waitUntil([&] { return !runButtonShows(main); }, 3000);
+        focusOwn();
+      }
+      pumpFor(1000);
+      const double t0 = nowMs();
+      const std::vector<double> running = downsOf(VK_F2, from);
+      if (running.size() > 1) s.rate.push_back(static_cast<double>(running.size() - 1) * 1000.0 / (running.back() - running.front()));
+      if (byEndKey) {
+        pressEnd();
+      } else {
+        PostMessageW(GetDlgItem(main, kStopButton), BM_CLICK, 0, 0);
+      }
+      waitUntil([&] { return runButtonShows(main); }, 5000);
+      s.toIdle.push_back(nowMs() - t0);
+      pumpFor(500);
+      const std::vector<double> after = downsOf(VK_F2, t0);
+      s.toLastKey.push_back(after.empty() ? 0 : after.back() - t0);
+    }
+    focusOwn();
+    const double from = nowMs();
+    PROCESS_INFORMATION loop = start(self, L"bare-taps " + std::to_wstring(kBareTaps));
+    waitUntil([&] { return finished(loop) && downsOf(VK_F2, from).size() >= kBareTaps; }, 30000);
+    stop(loop);
+    const std::vector<double> taps = downsOf(VK_F2, from);
+    if (taps.size() > 1) bareRate.push_back(static_cast<double>(taps.size() - 1) * 1000.0 / (taps.back() - taps.front()));
+  }
+  stop(app);
+  UnhookWindowsHookEx(hook);
+
+  std::printf("Delay line: a script of a 100 ms delay and a tap of A; error of the time between two taps as this\n");
+  std::printf("process's low-level hook sees them, ms (positive: late); %zu intervals each, 3 rounds in turn.\n\n",
+              bare.size());
+  std::printf("| road | median | worst | median excess over bare |\n|---|---:|---:|---:|\n");
+  std::printf("| bare loop: high-resolution timer, keybd_event (reference) | %+.2f | %+.2f | |\n", median(bare),
+              worst(bare));
+  std::printf("| Qelvo, started with End | %+.2f | %+.2f | %+.2f |\n", median(byEnd), worst(byEnd),
+              median(byEnd) - median(bare));
+  std::printf("| Qelvo, started with the Run button | %+.2f | %+.2f | %+.2f |\n\n", median(byButton),
+              worst(byButton), median(byButton) - median(bare));
+
+  std::printf("Hotkey reaction: End injected down to the first injected key, ms; both answer the same %d presses.\n\n", kPresses);
+  std::printf("| program | median | p95 | p95 excess over bare |\n|---|---:|---:|---:|\n");
+  std::printf("| bare program polling End every 10 ms, tapping at once (reference) | %.1f | %.1f | |\n",
+              median(bareReaction), p95(bareReaction));
+  std::printf("| Qelvo | %.1f | %.1f | %+.1f |\n\n", median(reaction), p95(reaction), p95(reaction) - p95(bareReaction));
+  if (reaction.size() < kPresses || bareReaction.size() < kPresses) {
+    std::printf("(presses seen: Qelvo %zu, bare %zu of %d)\n\n", reaction.size(), bareReaction.size(), kPresses);
+  }
+
+  std::printf("A run without waits (one F2 tap line, 999999 passes), 3 rounds: keys/s as the hook sees\n");
+  std::printf("them, and from Stop (posted click) or End (injected) to the last injected key and to the\n");
+  std::printf("Run button showing again, ms (median / worst).\n\n");
+  std::printf("| road | keys/s median | of bare | to last key | to idle shown |\n|---|---:|---:|---:|---:|\n");
+  std::printf("| bare SendInput loop, %d taps (reference) | %.0f | 100 %% | | |\n", kBareTaps, median(bareRate));
+  for (const Stop& s : stops) {
+    std::printf("| %s | %.0f | %.0f %% | %.1f / %.1f | %.1f / %.1f |\n", s.road, median(s.rate),
+                100.0 * median(s.rate) / median(bareRate), median(s.toLastKey), worst(s.toLastKey),
+                median(s.toIdle), worst(s.toIdle));
+  }
+  std::printf("\n");
+  DestroyWindow(own);
+  return 0;
+}

@@ -1,0 +1,183 @@
+// The real main window in this process, under Wine:
+//  - big scripts: loading, saving, inserting and deleting in a script of 20000
+//    rows, each until the list view has painted, beside the least the system
+//    does for the same bytes;
+//  - a run without waits (999999 passes of one tap line), started by the Run
+//    button or by End (a worker thread, as the hotkey starts it): from Stop or
+//    End to the end of the run, beside the time of one pass.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/main_window_win.h"
+#include "bench/sink_window.h"
+#include "platform/input_actions_win.h"
+#include "scriptfiles/script_file.h"
+#include "script/text.h"
+#include "tests/support/clock_win.h"
+
+namespace {
+
+using qelvo::test::nowMs;
+
+struct NoMessages final : qelvo::MessageSink {
+  void show(std::string_view) override {}
+};
+
+std::string readFile(const wchar_t* path) {
+  std::string bytes;
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  char buffer[65536];
+  DWORD read = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
+  CloseHandle(file);
+  return bytes;
+}
+
+void writeFile(const wchar_t* path, const std::string& bytes) {
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+void pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+template <typename F>
+double timed(F work) {
+  const double t0 = nowMs();
+  work();
+  return nowMs() - t0;
+}
+
+}  // namespace
+
+int main() {
+  constexpr int kRows = 20000;
+  constexpr int kTrials = 5;
+  qelvo::WindowsInputActions input;
+  NoMessages messages;
+  qelvo::MainWindow window(qelvo::MainWindowServices{input, messages, [] {}, false});
+  if (!window.create(GetModuleHandleW(nullptr))) return 1;
+  ShowWindow(window.hwnd(), SW_SHOW);
+  UpdateWindow(window.hwnd());
+  HWND list = window.control(qelvo::Control::ListView1);
+  auto clickButton = [&](qelvo::Control c) {
+    SendMessageW(window.hwnd(), WM_COMMAND, MAKEWPARAM(static_cast<int>(c), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(window.control(c)));
+  };
+  auto paint = [&] { UpdateWindow(list); };
+
+  std::string file;
+  for (int i = 1; i <= kRows; ++i) file += qelvo::decimalText(i) + "、按键盘A键一次\r\n";
+  wchar_t folder[MAX_PATH];
+  GetTempPathW(MAX_PATH, folder);
+  const std::wstring loadPath = std::wstring(folder) + L"qelvo-bench-big.ini";
+  const std::wstring savePath = std::wstring(folder) + L"qelvo-bench-saved.ini";
+  writeFile(loadPath.c_str(), file);
+
+  std::vector<double> load, read, save, write, insert, remove, repaint;
+  for (int t = 0; t < kTrials; ++t) {
+    window.script().replaceRows({});
+    paint();
+    pump();
+    read.push_back(timed([&] { (void)readFile(loadPath.c_str()); }));
+    load.push_back(timed([&] {
+      qelvo::loadScriptRows(window.script(), readFile(loadPath.c_str()));
+      paint();
+    }));
+    write.push_back(timed([&] { writeFile(savePath.c_str(), file); }));
+    save.push_back(timed([&] { writeFile(savePath.c_str(), qelvo::formatScriptFile(window.script())); }));
+    repaint.push_back(timed([&] {
+      InvalidateRect(list, nullptr, FALSE);
+      paint();
+    }));
+    window.script().select(kRows / 2);
+    pump();
+    insert.push_back(timed([&] {
+      clickButton(qelvo::Control::Button3);  // before the selected row
+      paint();
+    }));
+    window.script().select(kRows / 2);
+    remove.push_back(timed([&] {
+      clickButton(qelvo::Control::Button5);
+      paint();
+    }));
+    pump();
+  }
+  const bool same = readFile(savePath.c_str()) == file;
+  DeleteFileW(loadPath.c_str());
+  DeleteFileW(savePath.c_str());
+
+  std::printf("Big scripts: %d rows in the real main window, until the list has painted; median of %d, ms.\n\n",
+              kRows, kTrials);
+  std::printf("| operation | Qelvo | reference: the least the system does | reference |\n|---|---:|---|---:|\n");
+  std::printf("| load a file of %d rows | %.1f | read the file | %.1f |\n", kRows, median(load), median(read));
+  std::printf("| save %d rows%s | %.1f | write the same bytes | %.1f |\n", kRows, same ? "" : " (BYTES DIFFER)",
+              median(save), median(write));
+  std::printf("| insert a row before row %d | %.2f | repaint the list | %.2f |\n", kRows / 2, median(insert),
+              median(repaint));
+  std::printf("| delete row %d | %.2f | repaint the list | %.2f |\n\n", kRows / 2, median(remove), median(repaint));
+
+  // A run without waits: stopped 300 ms in; the run returns at its pass boundary.
+  // Its keys go to another thread's window, as to another program's.
+  window.script().replaceRows({"按键盘F8键一次"});
+  qelvo::bench::SinkWindow sink;
+  pump();
+  std::vector<double> byStop, byEnd, pass;
+  static std::atomic<double> stoppedAt{0};
+  for (int t = 0; t < kTrials; ++t) {
+    // Run button: the Stop click arrives as a posted message, handled by a yield.
+    HANDLE clicker = CreateThread(nullptr, 0, [](LPVOID w) -> DWORD {
+      Sleep(300);
+      auto* main = static_cast<qelvo::MainWindow*>(w);
+      stoppedAt = nowMs();
+      PostMessageW(main->hwnd(), WM_COMMAND, MAKEWPARAM(static_cast<int>(qelvo::Control::Button7), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(main->control(qelvo::Control::Button7)));
+      return 0;
+    }, &window, 0, nullptr);
+    clickButton(qelvo::Control::Button6);
+    byStop.push_back(nowMs() - stoppedAt.load());
+    WaitForSingleObject(clicker, INFINITE);
+    CloseHandle(clicker);
+
+    // End: the run on a worker thread, stopped by a second toggle.
+    static std::atomic<double> endedAt{0};
+    HANDLE worker = CreateThread(nullptr, 0, [](LPVOID w) -> DWORD {
+      static_cast<qelvo::MainWindow*>(w)->runner().toggleRun();
+      endedAt = nowMs();
+      return 0;
+    }, &window, 0, nullptr);
+    const double began = nowMs();
+    while (nowMs() - began < 300) pump();
+    stoppedAt = nowMs();
+    window.runner().toggleRun();
+    WaitForSingleObject(worker, INFINITE);
+    CloseHandle(worker);
+    byEnd.push_back(endedAt.load() - stoppedAt.load());
+    pump();
+  }
+  // One pass, measured alone: 1000 passes with nothing to stop them.
+  SetWindowTextW(window.control(qelvo::Control::Edit3), L"1000");
+  for (int t = 0; t < kTrials; ++t) pass.push_back(timed([&] { clickButton(qelvo::Control::Button6); }) / 1000.0);
+  std::printf("A run without waits (one tap line, 999999 passes) stopped 300 ms in: from Stop or End to the\n");
+  std::printf("end of the run, ms, median / worst of %d.\n\n", kTrials);
+  std::printf("| road | Qelvo | reference: one pass |\n|---|---:|---:|\n");
+  std::printf("| Run button, stopped with Stop | %.2f / %.2f | %.3f |\n", median(byStop),
+              *std::max_element(byStop.begin(), byStop.end()), median(pass));
+  std::printf("| End (a worker thread), stopped with End | %.2f / %.2f | %.3f |\n\n", median(byEnd),
+              *std::max_element(byEnd.begin(), byEnd.end()), median(pass));
+  return 0;
+}
