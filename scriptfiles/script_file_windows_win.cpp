@@ -177,7 +177,8 @@ class ScriptFileWindow {
 
 void ScriptFileWindow::runModal() {
   if (!registerWindowClass({.name = layout_.className, .procedure = windowProc})) return;
-  constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  // No WS_CLIPCHILDREN: the labels are transparent, the window paints beneath them.
+  constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
   const POINT at = centredOnScreen(layout_.width, layout_.height);
   CreateWindowExW(WS_EX_DLGMODALFRAME, layout_.className, widen(layout_.title).c_str(), style, at.x, at.y,
                   layout_.width, layout_.height, owner_.owner(), nullptr, GetModuleHandleW(nullptr), this);
