@@ -11,7 +11,8 @@ enum class ControlKind {
   GroupBox,
   Label,             // one line per text line, clipped, never wrapped
   WrappedLabel,      // wrapped at the label's width
-  TransparentLabel,  // a label that the parent paints without a background
+  TransparentLabel,  // drawn on the parent's background: the parent answers WM_CTLCOLORSTATIC
+                     // with a hollow brush and does not clip its children
   EditBox,
   DropDownList,
   ListView,
