@@ -7,22 +7,14 @@
 #include "hotkeys/hotkeys_win.h"
 #include "platform/input_actions_win.h"
 #include "platform/message_box_win.h"
+#include "platform/module_path_win.h"
 
 namespace {
 
 // The script folder and the skin library are resolved against the working
 // directory, which is therefore the program's own folder.
 void enterProgramFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return;
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
+  std::wstring path = qelvo::modulePath();
   auto slash = path.find_last_of(L"\\/");
   if (slash == std::wstring::npos) return;
   path.resize(slash == 2 && path[1] == L':' ? slash + 1 : slash);  // keep "C:\"

@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "ui/control_table_win.h"
+
 namespace qelvo {
 
 // Control ids. Names follow the window design (按钮6 is Button6, 编辑框3 Edit3...).
@@ -48,25 +50,7 @@ enum class Control : int {
   Button11,           // insert hold
 };
 
-enum class ControlKind {
-  GroupBox,
-  Label,
-  TransparentLabel,
-  EditBox,
-  DropDownList,
-  ListView,
-  Button,
-  HypertextBox,
-};
-
-struct ControlSpec {
-  Control id;
-  std::wstring_view name;  // the window design's name
-  ControlKind kind;
-  bool inGroupBox;         // x, y relative to 分组框1 instead of the window
-  int x, y, width, height;
-  std::string_view text;   // GBK starting text; the item lists are filled separately
-};
+using ControlSpec = ControlSpecFor<Control>;
 
 extern const std::array<ControlSpec, 36> kMainWindowControls;
 

@@ -3,28 +3,20 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cwchar>
 
 #include "app/app_resources.h"
-#include "platform/gbk_text_win.h"
-#include "platform/window_object_win.h"
-#include "script/text.h"
-#include "hotkeys/hotkeys_win.h"
-#include "scriptfiles/script_file_windows_win.h"
-#if __has_include("app/skin_loader_win.h")
-#define QELVO_HAVE_SKIN_LOADER 1
 #include "app/skin_loader_win.h"
-#endif
-#if __has_include("notices/startup_notices_win.h")
-#define QELVO_HAVE_STARTUP_NOTICES 1
+#include "hotkeys/hotkeys_win.h"
 #include "notices/notice_addresses.h"
 #include "notices/startup_notices_win.h"
 #include "notices/update_notice_window_win.h"
-#endif
-#if __has_include("app/hypertext_box_win.h")
-#define QELVO_HAVE_HYPERTEXT_BOX 1
-#include "app/hypertext_box_win.h"
-#endif
+#include "platform/gbk_text_win.h"
+#include "script/text.h"
+#include "scriptfiles/script_file_windows_win.h"
+#include "ui/control_table_win.h"
+#include "ui/gdi_win.h"
+#include "ui/hypertext_box_win.h"
+#include "ui/window_object_win.h"
 
 namespace qelvo {
 
@@ -78,45 +70,6 @@ HICON loadAppIcon(HINSTANCE instance, int size) {
   return icon ? icon : LoadIconW(nullptr, IDI_APPLICATION);
 }
 
-bool registerWindowClass(HINSTANCE instance, WNDPROC proc, HICON big, HICON small) {
-  WNDCLASSEXW cls{};
-  if (GetClassInfoExW(instance, kWindowClass, &cls)) return true;
-  cls.cbSize = sizeof cls;
-  cls.lpfnWndProc = proc;
-  cls.hInstance = instance;
-  cls.hIcon = big;
-  cls.hIconSm = small;
-  cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  cls.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  cls.lpszClassName = kWindowClass;
-  return RegisterClassExW(&cls) != 0;
-}
-
-int CALLBACK noteFont(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
-  *reinterpret_cast<bool*>(found) = true;
-  return 0;
-}
-
-bool fontInstalled(const wchar_t* face) {
-  LOGFONTW wanted{};
-  wanted.lfCharSet = DEFAULT_CHARSET;
-  wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
-  bool found = false;
-  HDC dc = GetDC(nullptr);
-  EnumFontFamiliesExW(dc, &wanted, noteFont, reinterpret_cast<LPARAM>(&found), 0);
-  ReleaseDC(nullptr, dc);
-  return found;
-}
-
-std::wstring windowText(HWND h) {
-  // Through WM_GETTEXT, so that it also works from worker threads.
-  auto length = static_cast<int>(SendMessageW(h, WM_GETTEXTLENGTH, 0, 0));
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  auto copied = SendMessageW(h, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<size_t>(copied));
-  return text;
-}
-
 }  // namespace
 
 MainWindow* hotkeyWindow() { return g_hotkeyWindow.load(); }
@@ -133,7 +86,6 @@ MainWindow::~MainWindow() {
     if (tray_) tray_->removeIcon();
     DestroyWindow(hwnd_);
   }
-  if (font_) DeleteObject(font_);
 }
 
 HWND MainWindow::create(HINSTANCE instance) {
@@ -141,13 +93,19 @@ HWND MainWindow::create(HINSTANCE instance) {
   InitCommonControlsEx(&icc);
   bigIcon_ = loadAppIcon(instance, GetSystemMetrics(SM_CXICON));
   smallIcon_ = loadAppIcon(instance, GetSystemMetrics(SM_CXSMICON));
-  if (!registerWindowClass(instance, windowProc, bigIcon_, smallIcon_)) return nullptr;
-  int left = (GetSystemMetrics(SM_CXSCREEN) - kMainWindowWidth) / 2;
-  int top = (GetSystemMetrics(SM_CYSCREEN) - kMainWindowHeight) / 2;
+  if (!registerWindowClass({.name = kWindowClass,
+                            .procedure = windowProc,
+                            .background = GetSysColorBrush(COLOR_BTNFACE),
+                            .bigIcon = bigIcon_,
+                            .smallIcon = smallIcon_,
+                            .instance = instance})) {
+    return nullptr;
+  }
+  const POINT at = centredOnScreen(kMainWindowWidth, kMainWindowHeight);
   // Fixed frame, close box, no minimise or maximise box: the tray button puts
   // the window away.
   CreateWindowExW(0, kWindowClass, widen(kMainWindowTitle).c_str(),
-                  WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, left, top, kMainWindowWidth,
+                  WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, at.x, at.y, kMainWindowWidth,
                   kMainWindowHeight, nullptr, nullptr, instance, this);
   return hwnd_;
 }
@@ -185,10 +143,8 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (tray_) tray_->onCallback(lParam);
       return 0;
     case kStartReadsMessage:
-#if QELVO_HAVE_STARTUP_NOTICES
       if (!ending_)
         startupReads_ = StartupReads::start(hwnd_, kStartupReadMessage, kUpdatePageUrl, kBannerPageUrl);
-#endif
       return 0;
     case kStartupReadMessage:
       onStartupRead(wParam, lParam);
@@ -221,66 +177,10 @@ void MainWindow::createControls() {
   // Chinese character, 6 for a blank): the edit boxes sit over runs of blanks.
   // Where that face is missing (Wine), a monospaced one has the same widths.
   const wchar_t* face = fontInstalled(L"宋体") ? L"宋体" : L"WenQuanYi Micro Hei Mono";
-  font_ = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
-                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
-  auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
-  const ControlSpec& group = controlSpec(Control::GroupBox1);
-
-  for (const ControlSpec& c : kMainWindowControls) {
-    int x = c.inGroupBox ? group.x + c.x : c.x;
-    int y = c.inGroupBox ? group.y + c.y : c.y;
-    int height = c.height;
-    const wchar_t* cls = L"STATIC";
-    DWORD style = WS_CHILD | WS_VISIBLE;
-    DWORD exStyle = 0;
-    switch (c.kind) {
-      case ControlKind::GroupBox:
-        cls = L"BUTTON";
-        style |= BS_GROUPBOX;
-        break;
-      case ControlKind::Label:
-      case ControlKind::TransparentLabel:
-        style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX;  // clipped like the design, never wrapped
-        break;
-      case ControlKind::EditBox:
-        cls = L"EDIT";
-        style |= WS_TABSTOP | ES_AUTOHSCROLL;
-        exStyle = WS_EX_CLIENTEDGE;
-        break;
-      case ControlKind::DropDownList:
-        cls = WC_COMBOBOXW;
-        style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
-        height += 300;  // the dropped list; the closed box keeps the font's height
-        break;
-      case ControlKind::ListView:
-        // A picture of the script: it asks for the rows it paints (LVN_GETDISPINFO).
-        cls = WC_LISTVIEWW;
-        style |= WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
-                 LVS_OWNERDATA;
-        exStyle = WS_EX_CLIENTEDGE;
-        break;
-      case ControlKind::Button:
-        cls = L"BUTTON";
-        style |= WS_TABSTOP | BS_PUSHBUTTON;
-        if (c.id == Control::Button7) style &= ~WS_VISIBLE;  // idle: Stop hidden
-        break;
-      case ControlKind::HypertextBox:
-        break;
-    }
-    if (x + c.width <= 0) style &= ~WS_TABSTOP;  // the unseen hold row: Tab skips it
-    HWND h = nullptr;
-#if QELVO_HAVE_HYPERTEXT_BOX
-    if (c.kind == ControlKind::HypertextBox) {
-      h = createHypertextBox(hwnd_, x, y, c.width, c.height, controlId(c.id));
-    }
-#endif
-    if (!h) {
-      h = CreateWindowExW(exStyle, cls, widen(c.text).c_str(), style, x, y, c.width, height, hwnd_,
-                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId(c.id))), instance,
-                          nullptr);
-    }
-    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-  }
+  font_.reset(CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
+                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face));
+  qelvo::createControls(hwnd_, kMainWindowControls, static_cast<HFONT>(font_.get()));
+  ShowWindow(control(Control::Button7), SW_HIDE);  // idle: Stop hidden
 
   for (Control box : {Control::ComboBox1, Control::ComboBox3}) {
     for (std::string_view name : keyListNames()) {
@@ -313,13 +213,9 @@ void MainWindow::runStartupSequence() {
   // 1. Home copies the pointer position; the first registration starts the poll.
   registerHotkey(onHomeKey, 36);
   // 2. Skin: write the library file if missing and attach the skin.
-#if QELVO_HAVE_SKIN_LOADER
   applySkin();
-#endif
   // 3. Skin: the aero effect.
-#if QELVO_HAVE_SKIN_LOADER
   enableSkinAero();
-#endif
   // 4. End starts or stops a run.
   registerHotkey(onEndKey, 35);
   // 5 and 6. The update page, then the banner page, read in that order on a
@@ -328,16 +224,14 @@ void MainWindow::runStartupSequence() {
   PostMessageW(hwnd_, kStartReadsMessage, 0, 0);
 }
 
-void MainWindow::onStartupRead([[maybe_unused]] WPARAM result, [[maybe_unused]] LPARAM value) {
-#if QELVO_HAVE_STARTUP_NOTICES
+void MainWindow::onStartupRead(WPARAM result, LPARAM value) {
   if (!startupReads_) return;
   // The notice is modal over the main window, which is visible by now; the
   // banner may arrive while it is open and fills in behind it.
-  if (result == StartupReads::kUpdateAnswer && value) showUpdateNotice(kDownloadSiteName, kDownloadUrl);
+  if (result == StartupReads::kUpdateAnswer && value) showUpdateNotice(hwnd_, kDownloadSiteName, kDownloadUrl);
   if (result == StartupReads::kBannerText) {
     setHypertextContent(control(Control::HypertextBox1), startupReads_->takeBannerText());
   }
-#endif
 }
 
 void MainWindow::onCommand(int id, int code) {

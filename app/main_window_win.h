@@ -13,6 +13,7 @@
 
 #include "app/main_window_controls.h"
 #include "app/tray_icon_win.h"
+#include "platform/unique_handle_win.h"
 #include "script/input_actions.h"
 #include "script/messages.h"
 #include "script/runner.h"
@@ -85,7 +86,7 @@ class MainWindow final : public RunnerView {
   DWORD uiThread_ = 0;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
-  HFONT font_ = nullptr;
+  UniqueGdiObject font_;
   std::unique_ptr<TrayIcon> tray_;
   std::shared_ptr<StartupReads> startupReads_;  // the notice pages, read on a worker
   std::atomic<int32_t> capturedX_{0};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/message_box_win.h"
+#include "platform/module_path_win.h"
 #include "platform/unique_handle_win.h"
 #include "skinlib/embedded_skin.h"
 
@@ -24,19 +25,7 @@ using SetAero = std::int32_t(WINAPI*)(std::int32_t);
 
 // The program's folder without a trailing backslash, followed by "\SkinH_EL.dll".
 std::wstring skinLibraryPath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) {
-      path.clear();
-      break;
-    }
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
+  std::wstring path = modulePath();
   const auto slash = path.find_last_of(L'\\');
   path.resize(slash == std::wstring::npos ? 0 : slash);
   return path + kLibraryName;

@@ -6,6 +6,7 @@
 
 #include "notices/com_dispatch_win.h"
 #include "platform/gbk_text_win.h"
+#include "script/text.h"
 
 namespace qelvo {
 namespace {
@@ -38,7 +39,7 @@ void setDefaultHeaders(IDispatch* request, std::string_view url) {
 
 UINT codePageOf(std::string_view charset) {
   std::string name(charset);
-  for (char& c : name) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  for (char& c : name) c = asciiLower(c);
   if (name == "utf-8" || name == "utf8") return CP_UTF8;
   if (name == "gbk" || name == "gb2312" || name == "cp936") return 936;
   return 0;

@@ -7,8 +7,11 @@
 
 #include "platform/gbk_text_win.h"
 #include "platform/unique_handle_win.h"
-#include "platform/window_object_win.h"
+#include "script/text.h"
 #include "scriptfiles/script_file.h"
+#include "ui/control_table_win.h"
+#include "ui/modal_window_win.h"
+#include "ui/window_object_win.h"
 
 namespace qelvo {
 namespace {
@@ -22,14 +25,9 @@ constexpr std::string_view kSaveFailedMessage = "保存失败，请检查脚本�
 constexpr std::string_view kBadNameMessage = "脚本名称不能包含下列字符：\\ / : * ? \" < > |";
 constexpr std::string_view kChooseScriptMessage = "请选择要读取的脚本";
 
-enum class Kind { TransparentLabel, EditBox, Button, FileList };
-
-struct ControlSpec {
-  int id;
-  Kind kind;
-  int x, y, width, height;
-  std::string_view text;  // GBK
-};
+using ControlSpec = ControlSpecFor<int>;
+using K = ControlKind;
+constexpr bool win = false;
 
 struct WindowSpec {
   const wchar_t* className;
@@ -43,9 +41,9 @@ struct WindowSpec {
 // Save window: 透明标签1, 编辑框1 (the name box), 按钮1.
 enum SaveControl { kSaveLabel = 101, kNameBox, kSaveButton };
 constexpr ControlSpec kSaveControls[] = {
-    {kSaveLabel, Kind::TransparentLabel, 24, 16, 144, 24, "请输入要保存的脚本名称：\r\n"},
-    {kNameBox, Kind::EditBox, 48, 48, 96, 24, ""},
-    {kSaveButton, Kind::Button, 168, 48, 64, 24, "保存"},
+    {kSaveLabel, L"透明标签1", K::TransparentLabel, win, 24, 16, 144, 24, "请输入要保存的脚本名称：\r\n"},
+    {kNameBox, L"编辑框1", K::EditBox, win, 48, 48, 96, 24, ""},
+    {kSaveButton, L"按钮1", K::Button, win, 168, 48, 64, 24, "保存"},
 };
 constexpr WindowSpec kSaveWindow = {L"QelvoSaveScriptWindow", "保存脚本", 272, 122, kSaveControls,
                                     kSaveButton, kNameBox};
@@ -53,9 +51,9 @@ constexpr WindowSpec kSaveWindow = {L"QelvoSaveScriptWindow", "保存脚本", 27
 // Load window: 按钮1, 透明标签1, 文件框1 (the file list).
 enum LoadControl { kLoadButton = 201, kLoadLabel, kFileList };
 constexpr ControlSpec kLoadControls[] = {
-    {kLoadButton, Kind::Button, 264, 24, 88, 32, "读取脚本"},
-    {kLoadLabel, Kind::TransparentLabel, 8, 32, 120, 24, "请选择要读取的脚本："},
-    {kFileList, Kind::FileList, 136, 16, 112, 48, ""},
+    {kLoadButton, L"按钮1", K::Button, win, 264, 24, 88, 32, "读取脚本"},
+    {kLoadLabel, L"透明标签1", K::TransparentLabel, win, 8, 32, 120, 24, "请选择要读取的脚本："},
+    {kFileList, L"文件框1", K::FileList, win, 136, 16, 112, 48, ""},
 };
 constexpr WindowSpec kLoadWindow = {L"QelvoLoadScriptWindow", "读入脚本", 380, 114, kLoadControls,
                                     kLoadButton, kFileList};
@@ -71,49 +69,10 @@ std::wstring listText(HWND list, LRESULT index) {
   return text;
 }
 
-std::wstring windowText(HWND window) {
-  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
-void createControls(HWND window, const WindowSpec& layout) {
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
-  const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
-  for (const ControlSpec& c : layout.controls) {
-    const wchar_t* className = L"STATIC";
-    DWORD style = WS_CHILD | WS_VISIBLE;
-    DWORD exStyle = 0;
-    switch (c.kind) {
-      case Kind::TransparentLabel:
-        style |= SS_LEFT | SS_NOPREFIX;
-        exStyle |= WS_EX_TRANSPARENT;
-        break;
-      case Kind::EditBox:
-        className = L"EDIT";
-        style |= WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
-        break;
-      case Kind::Button:
-        className = L"BUTTON";
-        style |= WS_TABSTOP | (c.id == layout.defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-        break;
-      case Kind::FileList:
-        className = L"LISTBOX";
-        style |= WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_SORT | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
-        break;
-    }
-    const HWND control = CreateWindowExW(exStyle, className, widen(c.text).c_str(), style, c.x, c.y,
-                                         c.width, c.height, window,
-                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)),
-                                         instance, nullptr);
-    SendMessageW(control, WM_SETFONT, font, FALSE);
-  }
-}
-
 bool endsWithIni(std::wstring_view name) {
   if (name.size() < 4) return false;
   std::wstring tail(name.substr(name.size() - 4));
-  for (wchar_t& c : tail) c = static_cast<wchar_t>(towlower(c));
+  for (wchar_t& c : tail) c = asciiLower(c);
   return tail == L".ini";
 }
 
@@ -189,12 +148,12 @@ std::optional<std::string> readWholeFile(const std::wstring& path) {
 // on the primary screen, and a modal loop that keeps the owner disabled.
 class ScriptFileWindow {
  public:
-  ScriptFileWindow(const WindowSpec& layout, ScriptList& script, MessageSink& messages)
-      : layout_(layout), script_(script), messages_(messages) {}
+  ScriptFileWindow(const WindowSpec& layout, HWND owner, ScriptList& script, MessageSink& messages)
+      : layout_(layout), script_(script), messages_(messages), owner_(owner) {}
   ScriptFileWindow(const ScriptFileWindow&) = delete;
   ScriptFileWindow& operator=(const ScriptFileWindow&) = delete;
 
-  void runModal(HWND owner);
+  void runModal();
 
  protected:
   ~ScriptFileWindow() = default;
@@ -211,59 +170,23 @@ class ScriptFileWindow {
  private:
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-  bool registerClass() const;
 
   HWND window_ = nullptr;
-  HWND owner_ = nullptr;
+  DisabledOwner owner_;
 };
 
-bool ScriptFileWindow::registerClass() const {
-  WNDCLASSEXW wc = {};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = windowProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-  wc.lpszClassName = layout_.className;
-  return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-}
-
-void ScriptFileWindow::runModal(HWND owner) {
-  if (!registerClass()) return;
-  owner_ = owner;
-  constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-  const int x = (GetSystemMetrics(SM_CXSCREEN) - layout_.width) / 2;
-  const int y = (GetSystemMetrics(SM_CYSCREEN) - layout_.height) / 2;
-  if (owner_) EnableWindow(owner_, FALSE);
-  const HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME, layout_.className, widen(layout_.title).c_str(),
-                                      style, x, y, layout_.width, layout_.height, owner_, nullptr,
-                                      GetModuleHandleW(nullptr), this);
-  if (window) {
-    ShowWindow(window, SW_SHOW);
-    UpdateWindow(window);
-    SetFocus(control(layout_.firstFocus));
-    MSG msg;
-    while (IsWindow(window)) {
-      const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-      if (got == 0) {
-        // The program is ending: leave the loop and let the outer loop see WM_QUIT too.
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        break;
-      }
-      if (got == -1) break;
-      if (!IsDialogMessageW(window, &msg)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
-    }
-    if (IsWindow(window)) close();
-  }
-  if (owner_) EnableWindow(owner_, TRUE);
+void ScriptFileWindow::runModal() {
+  if (!registerWindowClass({.name = layout_.className, .procedure = windowProc})) return;
+  // No WS_CLIPCHILDREN: the labels are transparent, the window paints beneath them.
+  constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+  const POINT at = centredOnScreen(layout_.width, layout_.height);
+  CreateWindowExW(WS_EX_DLGMODALFRAME, layout_.className, widen(layout_.title).c_str(), style, at.x, at.y,
+                  layout_.width, layout_.height, owner_.owner(), nullptr, GetModuleHandleW(nullptr), this);
+  if (window_) qelvo::runModal(window_, owner_, control(layout_.firstFocus));
 }
 
 void ScriptFileWindow::close() {
-  // The owner comes back first, so activation returns to it and not to another program.
-  if (owner_) EnableWindow(owner_, TRUE);
+  owner_.enable();
   DestroyWindow(window_);
 }
 
@@ -275,7 +198,8 @@ LRESULT CALLBACK ScriptFileWindow::windowProc(HWND window, UINT message, WPARAM 
 LRESULT ScriptFileWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
-      createControls(window_, layout_);
+      createControls(window_, layout_.controls, static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)),
+                     layout_.defaultButton);
       onCreated();
       return 0;
     case WM_CTLCOLORSTATIC: {
@@ -304,8 +228,8 @@ LRESULT ScriptFileWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lPar
 
 class SaveScriptWindow final : public ScriptFileWindow {
  public:
-  SaveScriptWindow(ScriptList& script, MessageSink& messages)
-      : ScriptFileWindow(kSaveWindow, script, messages) {}
+  SaveScriptWindow(HWND owner, ScriptList& script, MessageSink& messages)
+      : ScriptFileWindow(kSaveWindow, owner, script, messages) {}
 
  private:
   void onCommand(int id, int code) override {
@@ -340,8 +264,8 @@ void SaveScriptWindow::save() {
 
 class LoadScriptWindow final : public ScriptFileWindow {
  public:
-  LoadScriptWindow(ScriptList& script, MessageSink& messages)
-      : ScriptFileWindow(kLoadWindow, script, messages) {}
+  LoadScriptWindow(HWND owner, ScriptList& script, MessageSink& messages)
+      : ScriptFileWindow(kLoadWindow, owner, script, messages) {}
 
  private:
   void onCreated() override { fillFileList(control(kFileList)); }
@@ -367,11 +291,11 @@ void LoadScriptWindow::load() {
 }  // namespace
 
 void openSaveScriptWindow(HWND owner, ScriptList& script, MessageSink& messages) {
-  SaveScriptWindow(script, messages).runModal(owner);
+  SaveScriptWindow(owner, script, messages).runModal();
 }
 
 void openLoadScriptWindow(HWND owner, ScriptList& script, MessageSink& messages) {
-  LoadScriptWindow(script, messages).runModal(owner);
+  LoadScriptWindow(owner, script, messages).runModal();
 }
 
 }  // namespace qelvo

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "notices/hypertext_markup.h"
+#include "ui/hypertext_markup.h"
 #include "tests/fuzz/fuzz_check.h"
 
 using namespace qelvo;

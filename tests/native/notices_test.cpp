@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "notices/hypertext_markup.h"
+#include "ui/hypertext_markup.h"
 #include "notices/page_text.h"
 #include "notices/update_check.h"
 

@@ -159,6 +159,35 @@ TEST(DecimalText, RoundTripsThroughLeadingInt) {
   }
 }
 
+TEST(GbkCharLength, TheTwoRulesDifferOnlyWhereATrailIsNotGbk) {
+  struct Case {
+    std::string text;
+    size_t loose, checkedTrail;
+  };
+  const Case cases[] = {
+      {"按", 2, 2},
+      {"a按", 1, 1},
+      {"\x81\x40", 2, 2},   // the least lead and trail bytes
+      {"\x81<", 2, 1},       // a markup character is never a trail
+      {"\x80\xB4", 2, 1},   // 0x80 leads by the script language's rule only
+      {"\xB0", 1, 1},        // a lead byte at the very end
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gbkCharLength(c.text, 0), c.loose) << "text [" << c.text << "]";
+    EXPECT_EQ(gbkCharLengthCheckedTrail(c.text, 0), c.checkedTrail) << "text [" << c.text << "]";
+  }
+}
+
+TEST(AsciiLower, FoldsOnlyAsciiLetters) {
+  EXPECT_EQ(asciiLower('A'), 'a');
+  EXPECT_EQ(asciiLower('Z'), 'z');
+  EXPECT_EQ(asciiLower('@'), '@');
+  EXPECT_EQ(asciiLower('['), '[');
+  EXPECT_EQ(asciiLower('\xC1'), '\xC1');  // a GBK byte, not a letter
+  EXPECT_EQ(asciiLower(L'I'), L'i');
+  EXPECT_EQ(asciiLower(L'\u0130'), L'\u0130');  // no other alphabet folds
+}
+
 TEST(Literals, AreGbkBytes) {
   // The build compiles narrow literals to GBK: 按 is B0 B4, 、 is A1 A2.
   EXPECT_EQ(std::string("按"), "\xB0\xB4");

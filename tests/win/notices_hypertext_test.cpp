@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/hypertext_box_win.h"
-#include "notices/hypertext_markup.h"
+#include "ui/hypertext_box_win.h"
+#include "ui/hypertext_markup.h"
 #include "notices/notice_addresses.h"
 #include "notices/update_notice_window_win.h"
 #include "platform/gbk_text_win.h"
@@ -233,7 +233,7 @@ TEST(UpdateNotice, IsACentredModalWindowWithTheLabelAndTheLink) {
                                nullptr, nullptr, nullptr);
   NoticeSnapshot::other = other;
   const UINT_PTR timer = SetTimer(nullptr, 0, 30, NoticeSnapshot::tick);
-  showUpdateNotice("测试下载站", kDownloadUrl);
+  showUpdateNotice(other, "测试下载站", kDownloadUrl);
   KillTimer(nullptr, timer);
   ASSERT_TRUE(NoticeSnapshot::seen);
   EXPECT_FALSE(NoticeSnapshot::otherEnabled);
@@ -263,6 +263,22 @@ TEST(UpdateNotice, IsACentredModalWindowWithTheLabelAndTheLink) {
   }
   EXPECT_EQ(linkText, kDownloadUrl);
   EXPECT_EQ(FindWindowW(L"QelvoUpdateNotice", nullptr), nullptr);
+  DestroyWindow(other);
+}
+
+TEST(UpdateNotice, LeavesAnOwnerThatAnotherModalWindowDisabledDisabled) {
+  // The notice may arrive while the save or load window holds the main window
+  // disabled: closing the notice must not hand the main window back early.
+  HWND other = CreateWindowExW(0, L"STATIC", L"main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+  EnableWindow(other, FALSE);
+  NoticeSnapshot::other = other;
+  NoticeSnapshot::seen = false;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 30, NoticeSnapshot::tick);
+  showUpdateNotice(other, "测试下载站", kDownloadUrl);
+  KillTimer(nullptr, timer);
+  ASSERT_TRUE(NoticeSnapshot::seen);
+  EXPECT_FALSE(IsWindowEnabled(other));
   DestroyWindow(other);
 }
 

@@ -257,6 +257,12 @@ TEST_F(ScriptFileWindows, SaveWindowLayoutAndModality) {
                  {{L"Static", {24, 16, 168, 40}, "请输入要保存的脚本名称：\r\n"},
                   {L"Edit", {48, 48, 144, 72}, ""},
                   {L"Button", {168, 48, 232, 72}, "保存"}});
+    // The label draws no background of its own: below its one line of text
+    // the window's shows through, never what the screen held before.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    const HDC dc = GetDC(window);
+    EXPECT_EQ(GetPixel(dc, 160, 37), GetSysColor(COLOR_BTNFACE));
+    ReleaseDC(window, dc);
   });
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_FALSE(exists(kFolder)) << "only a save creates the folder";

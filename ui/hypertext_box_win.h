@@ -1,6 +1,6 @@
 #pragma once
 // The simple hypertext box: our own control that draws a small, safe subset of
-// HTML-like markup (see notices/hypertext_markup.h). It runs no script, loads
+// HTML-like markup (see ui/hypertext_markup.h). It runs no script, loads
 // nothing, and opens only http and https links, only when clicked.
 #include <windows.h>
 

@@ -1,8 +1,10 @@
-#include "notices/hypertext_markup.h"
+#include "ui/hypertext_markup.h"
 
 #include <array>
 #include <cstddef>
 #include <optional>
+
+#include "script/text.h"
 
 namespace qelvo {
 namespace {
@@ -12,28 +14,20 @@ using Byte = unsigned char;
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string lowered(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = lower(c);
+  for (char& c : out) c = asciiLower(c);
   return out;
 }
 
 bool startsWithNoCase(std::string_view s, size_t pos, std::string_view prefix) {
   if (s.size() - pos < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i)
-    if (lower(s[pos + i]) != lower(prefix[i])) return false;
+    if (asciiLower(s[pos + i]) != asciiLower(prefix[i])) return false;
   return true;
 }
 
-// A GBK lead byte only pairs with a trail byte of 0x40 or above, so markup
-// characters (< > & " =) are never swallowed as trail bytes.
-size_t charLength(std::string_view s, size_t i) {
-  return (static_cast<Byte>(s[i]) >= 0x81 && i + 1 < s.size() && static_cast<Byte>(s[i + 1]) >= 0x40)
-             ? 2
-             : 1;
-}
 
 struct Entity {
   std::string_view name;
@@ -88,7 +82,7 @@ std::optional<uint32_t> parseColor(std::string_view v) {
   if (hex.size() != 6 && hex.size() != 3) return std::nullopt;
   uint32_t value = 0;
   for (char c : hex) {
-    const char l = lower(c);
+    const char l = asciiLower(c);
     uint32_t d;
     if (isDigit(l)) d = static_cast<uint32_t>(l - '0');
     else if (l >= 'a' && l <= 'f') d = static_cast<uint32_t>(l - 'a' + 10);
@@ -162,7 +156,8 @@ std::optional<Tag> readTag(std::string_view s, size_t pos, bool& reachedEnd) {
       return tag;
     }
     const size_t attrStart = i;
-    while (i < s.size() && !isSpace(s[i]) && s[i] != '=' && s[i] != '>' && s[i] != '/') i += charLength(s, i);
+    while (i < s.size() && !isSpace(s[i]) && s[i] != '=' && s[i] != '>' && s[i] != '/')
+      i += gbkCharLengthCheckedTrail(s, i);
     Attribute attr{lowered(s.substr(attrStart, i - attrStart)), {}};
     while (i < s.size() && isSpace(s[i])) ++i;
     if (i < s.size() && s[i] == '=') {
@@ -177,7 +172,7 @@ std::optional<Tag> readTag(std::string_view s, size_t pos, bool& reachedEnd) {
         i = close + 1;
       } else {
         const size_t valueStart = i;
-        while (i < s.size() && !isSpace(s[i]) && s[i] != '>') i += charLength(s, i);
+        while (i < s.size() && !isSpace(s[i]) && s[i] != '>') i += gbkCharLengthCheckedTrail(s, i);
         attr.value = decodeEntities(s.substr(valueStart, i - valueStart));
       }
     }
@@ -202,7 +197,7 @@ class Parser {
         lastWasSpace_ = true;
         ++i;
       } else {
-        const size_t n = charLength(s_, i);
+        const size_t n = gbkCharLengthCheckedTrail(s_, i);
         emit(s_.substr(i, n));
         lastWasSpace_ = false;
         i += n;
@@ -344,7 +339,7 @@ std::string_view cappedMarkup(std::string_view gbkMarkup) {
   if (gbkMarkup.size() <= kMaxHypertextMarkup) return gbkMarkup;
   size_t end = 0;
   for (;;) {
-    const size_t next = end + charLength(gbkMarkup, end);
+    const size_t next = end + gbkCharLengthCheckedTrail(gbkMarkup, end);
     if (next > kMaxHypertextMarkup) return gbkMarkup.substr(0, end);
     end = next;
   }

@@ -1,4 +1,4 @@
-#include "app/hypertext_box_win.h"
+#include "ui/hypertext_box_win.h"
 
 #include <objbase.h>
 #include <shellapi.h>
@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <new>
 #include <utility>
 
-#include "notices/hypertext_markup.h"
 #include "platform/gbk_text_win.h"
 #include "platform/unique_handle_win.h"
+#include "ui/gdi_win.h"
+#include "ui/hypertext_markup.h"
+#include "ui/window_object_win.h"
 
 namespace qelvo {
 namespace {
@@ -35,6 +36,8 @@ struct Laid {
 };
 
 struct BoxState {
+  HWND window = nullptr;
+  bool ownedByWindow = false;  // from a successful creation on; freed with the window
   std::vector<HypertextRun> runs;
   std::wstring plainText;  // what the box shows, for WM_GETTEXT
   std::vector<Laid> laid;
@@ -62,6 +65,11 @@ struct BoxState {
     lf.lfUnderline = key.underline;
     fonts.emplace_back(key, UniqueGdiObject(CreateFontIndirectW(&lf)));
     return static_cast<HFONT>(fonts.back().second.get());
+  }
+
+  LRESULT handleMessage(UINT msg, WPARAM wp, LPARAM lp);
+  void onFinalMessage() {
+    if (ownedByWindow) delete this;
   }
 };
 
@@ -94,9 +102,10 @@ class Layout {
   // huge page costs no more than what fits.
   void run() {
     st_.laid.clear();
+    SelectedObject font(dc_, GetStockObject(DEFAULT_GUI_FONT));
     for (size_t r = 0; r < st_.runs.size() && y_ < height_; ++r) {
       const HypertextRun& run = st_.runs[r];
-      SelectObject(dc_, st_.font(fontKeyOf(run)));
+      font.select(st_.font(fontKeyOf(run)));
       TEXTMETRICW tm{};
       GetTextMetricsW(dc_, &tm);
       if (run.lineBreak) {
@@ -183,11 +192,8 @@ void ensureLayout(HWND box, BoxState& st) {
   GetClientRect(box, &client);
   const int width = client.right - client.left;
   if (!st.dirty && st.laidWidth == width && st.laidHeight == client.bottom) return;
-  HDC dc = GetDC(box);
-  const int saved = SaveDC(dc);
-  Layout(st, dc, width, client.bottom).run();
-  RestoreDC(dc, saved);
-  ReleaseDC(box, dc);
+  const WindowDC dc(box);
+  Layout(st, dc.get(), width, client.bottom).run();
   st.dirty = false;
   st.laidWidth = width;
   st.laidHeight = client.bottom;
@@ -220,100 +226,88 @@ void paint(HWND box, BoxState& st, HDC target) {
   RECT client{};
   GetClientRect(box, &client);
   // Drawn off screen first so a redraw never flickers.
-  HDC dc = CreateCompatibleDC(target);
+  const MemoryDC memory(target);
+  const HDC dc = memory.get();
   UniqueGdiObject bitmap(CreateCompatibleBitmap(target, std::max<LONG>(client.right, 1),
                                                 std::max<LONG>(client.bottom, 1)));
-  HGDIOBJ oldBitmap = SelectObject(dc, bitmap.get());
+  const SelectedObject canvas(dc, bitmap.get());
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
   HBRUSH brush = reinterpret_cast<HBRUSH>(
       SendMessageW(GetParent(box), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(box)));
   FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
   const COLORREF plain = GetTextColor(dc);
   SetBkMode(dc, TRANSPARENT);
-  HGDIOBJ oldFont = GetCurrentObject(dc, OBJ_FONT);
-  for (const Laid& piece : st.laid) {
-    const HypertextRun& run = st.runs[piece.run];
-    SelectObject(dc, st.font(fontKeyOf(run)));
-    SetTextColor(dc, colorOf(run, plain));
-    TextOutW(dc, piece.rect.left, piece.rect.top, piece.text.data(), static_cast<int>(piece.text.size()));
+  {
+    SelectedObject font(dc, GetStockObject(DEFAULT_GUI_FONT));
+    for (const Laid& piece : st.laid) {
+      const HypertextRun& run = st.runs[piece.run];
+      font.select(st.font(fontKeyOf(run)));
+      SetTextColor(dc, colorOf(run, plain));
+      TextOutW(dc, piece.rect.left, piece.rect.top, piece.text.data(), static_cast<int>(piece.text.size()));
+    }
   }
-  SelectObject(dc, oldFont);
   BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
-  SelectObject(dc, oldBitmap);
-  DeleteDC(dc);
 }
 
-LRESULT CALLBACK boxProc(HWND box, UINT msg, WPARAM wp, LPARAM lp) {
-  BoxState* st = stateOf(box);
+LRESULT BoxState::handleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_NCCREATE:
-      SetWindowLongPtrW(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new (std::nothrow) BoxState));
-      if (!stateOf(box)) return FALSE;
-      break;
-    case WM_NCDESTROY:
-      delete st;
-      SetWindowLongPtrW(box, GWLP_USERDATA, 0);
-      break;
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(box, &ps);
-      if (st) paint(box, *st, dc);
-      EndPaint(box, &ps);
+      const PaintDC dc(window);
+      paint(window, *this, dc.get());
       return 0;
     }
     case WM_PRINTCLIENT:
-      if (st) paint(box, *st, reinterpret_cast<HDC>(wp));
+      paint(window, *this, reinterpret_cast<HDC>(wp));
       return 0;
     case WM_SETCURSOR:
-      if (st && LOWORD(lp) == HTCLIENT) {
+      if (LOWORD(lp) == HTCLIENT) {
         POINT p;
         GetCursorPos(&p);
-        ScreenToClient(box, &p);
-        const std::string* href = linkAt(box, *st, MAKELPARAM(p.x, p.y));
+        ScreenToClient(window, &p);
+        const std::string* href = linkAt(window, *this, MAKELPARAM(p.x, p.y));
         if (href && isOpenableLink(*href)) {
           SetCursor(LoadCursorW(nullptr, IDC_HAND));
           return TRUE;
         }
       }
       break;
-    case WM_LBUTTONDOWN:
-      if (st) {
-        const std::string* href = linkAt(box, *st, lp);
-        st->pressed = href != nullptr;
-        st->pressedHref = href ? *href : std::string();
-        // The release is ours wherever it happens, so a stale press never opens a link.
-        if (st->pressed) SetCapture(box);
-      }
+    case WM_LBUTTONDOWN: {
+      const std::string* href = linkAt(window, *this, lp);
+      pressed = href != nullptr;
+      pressedHref = href ? *href : std::string();
+      // The release is ours wherever it happens, so a stale press never opens a link.
+      if (pressed) SetCapture(window);
       return 0;
+    }
     case WM_CAPTURECHANGED:
-      if (st && reinterpret_cast<HWND>(lp) != box) st->pressed = false;
+      if (reinterpret_cast<HWND>(lp) != window) pressed = false;
       return 0;
     case WM_LBUTTONUP:
-      if (st && st->pressed) {
-        st->pressed = false;
-        if (GetCapture() == box) ReleaseCapture();
-        const std::string* href = linkAt(box, *st, lp);
+      if (pressed) {
+        pressed = false;
+        if (GetCapture() == window) ReleaseCapture();
+        const std::string* href = linkAt(window, *this, lp);
         // Opened only when pressed and released on the same link, and only a web address.
-        if (href && *href == st->pressedHref && isOpenableLink(*href)) {
+        if (href && *href == pressedHref && isOpenableLink(*href)) {
           const std::wstring url = widen(*href);
           if (linkOpener()) linkOpener()(url);
         }
       }
       return 0;
     case WM_SIZE:
-      if (st) st->dirty = true;
+      dirty = true;
       break;
     // The window text is the shown text without markup, so accessibility tools
     // and tests read what the user reads.
     case WM_GETTEXTLENGTH:
-      return st ? static_cast<LRESULT>(st->plainText.size()) : 0;
+      return static_cast<LRESULT>(plainText.size());
     case WM_GETTEXT: {
-      if (!st || wp == 0 || !lp) return 0;
-      const size_t n = std::min(static_cast<size_t>(wp) - 1, st->plainText.size());
+      if (wp == 0 || !lp) return 0;
+      const size_t n = std::min(static_cast<size_t>(wp) - 1, plainText.size());
       auto* out = reinterpret_cast<wchar_t*>(lp);
-      std::copy_n(st->plainText.data(), n, out);
+      std::copy_n(plainText.data(), n, out);
       out[n] = L'\0';
       return static_cast<LRESULT>(n);
     }
@@ -322,29 +316,27 @@ LRESULT CALLBACK boxProc(HWND box, UINT msg, WPARAM wp, LPARAM lp) {
     default:
       break;
   }
-  return DefWindowProcW(box, msg, wp, lp);
+  return DefWindowProcW(window, msg, wp, lp);
 }
 
-void registerClass() {
-  static const bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = boxProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kClassName;
-    return RegisterClassExW(&wc) != 0;
-  }();
-  (void)registered;
+LRESULT CALLBACK boxProc(HWND box, UINT msg, WPARAM wp, LPARAM lp) {
+  return objectWindowProc<BoxState, &BoxState::window, &BoxState::handleMessage>(box, msg, wp, lp);
 }
 
 }  // namespace
 
 HWND createHypertextBox(HWND parent, int x, int y, int width, int height, int id) {
-  registerClass();
-  return CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE, x, y, width, height, parent,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+  // No background brush: the box paints all of itself.
+  if (!registerWindowClass({.name = kClassName, .procedure = boxProc, .style = CS_HREDRAW | CS_VREDRAW,
+                            .background = nullptr})) {
+    return nullptr;
+  }
+  auto state = std::make_unique<BoxState>();
+  const HWND box = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE, x, y, width, height, parent,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+                                   state.get());
+  if (box) state.release()->ownedByWindow = true;
+  return box;
 }
 
 void setHypertextContent(HWND box, std::string_view gbkMarkup) {

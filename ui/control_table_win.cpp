@@ -1,0 +1,68 @@
+#include "ui/control_table_win.h"
+
+#include <commctrl.h>
+
+#include "platform/gbk_text_win.h"
+#include "ui/hypertext_box_win.h"
+
+namespace qelvo {
+
+HWND createControl(HWND parent, const ControlPlacement& c, HFONT font) {
+  const RECT& r = c.rect;
+  const int width = r.right - r.left;
+  int height = r.bottom - r.top;
+  const wchar_t* cls = L"STATIC";
+  DWORD style = WS_CHILD | WS_VISIBLE;
+  DWORD exStyle = 0;
+  switch (c.kind) {
+    case ControlKind::GroupBox:
+      cls = L"BUTTON";
+      style |= BS_GROUPBOX;
+      break;
+    case ControlKind::Label:
+    case ControlKind::TransparentLabel:
+      style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX;  // clipped like the design, never wrapped
+      break;
+    case ControlKind::WrappedLabel:
+      style |= SS_LEFT;
+      break;
+    case ControlKind::EditBox:
+      cls = L"EDIT";
+      style |= WS_TABSTOP | ES_AUTOHSCROLL;
+      exStyle = WS_EX_CLIENTEDGE;
+      break;
+    case ControlKind::DropDownList:
+      cls = WC_COMBOBOXW;
+      style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+      height += 300;  // the dropped list; the closed box keeps the font's height
+      break;
+    case ControlKind::ListView:
+      // A picture of data kept elsewhere: it asks for the rows it paints (LVN_GETDISPINFO).
+      cls = WC_LISTVIEWW;
+      style |= WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+               LVS_OWNERDATA;
+      exStyle = WS_EX_CLIENTEDGE;
+      break;
+    case ControlKind::Button:
+      cls = L"BUTTON";
+      style |= WS_TABSTOP | (c.defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+      break;
+    case ControlKind::FileList:
+      cls = L"LISTBOX";
+      style |= WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_SORT | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+      break;
+    case ControlKind::HypertextBox:
+      break;
+  }
+  if (r.right <= 0) style &= ~WS_TABSTOP;  // a control placed off the window: Tab skips it
+  HWND h = c.kind == ControlKind::HypertextBox
+               ? createHypertextBox(parent, r.left, r.top, width, height, c.id)
+               : CreateWindowExW(exStyle, cls, widen(c.text).c_str(), style, r.left, r.top, width, height,
+                                 parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)),
+                                 reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)),
+                                 nullptr);
+  if (h && font) SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  return h;
+}
+
+}  // namespace qelvo
