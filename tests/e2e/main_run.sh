@@ -3,7 +3,7 @@
 # started with End while our input target has the focus delivers exactly its
 # events for the repeat count; End again stops at the pass boundary; Save then
 # Load round-trips through the windows byte for byte.
-source "$(dirname "$0")/main_common.bash"
+source "$(dirname "$0")/common.bash"
 
 log="$work/target.log"
 start_qelvo
@@ -13,7 +13,7 @@ write_script moves "鼠标移动到屏幕坐标(750,150)" "单机鼠标左键一
   "鼠标移动到屏幕坐标(800,200)" "单机鼠标右键一次" "按键盘空格键一次"
 load_script moves load-window
 expect_rows $'鼠标移动到屏幕坐标(750,150)\n单机鼠标左键一次\n按键盘A键一次\n鼠标移动到屏幕坐标(800,200)\n单机鼠标右键一次\n按键盘空格键一次'
-probe settext "${id[Edit3]}" 3
+probe settext 编辑框3 3  # the repeat count
 
 focus_target
 press_key End
@@ -35,7 +35,7 @@ difference: $(diff <(echo "$expected") <(echo "$got") | cat -A)"
 # End while running stops at the end of the pass.
 write_script passes "按键盘B键一次" "延时150毫秒" "按键盘C键一次" "延时150毫秒"
 load_script passes
-probe settext "${id[Edit3]}" 999999
+probe settext 编辑框3 999999
 : >"$log.mark"
 focus_target
 lines_before=$(wc -l <"$log")
@@ -54,7 +54,7 @@ sleep 1
 [ "$(wc -l <"$log")" = "$settled" ] || fail "input went on after the stop"
 
 # Save then Load: the file holds the numbered rows, and loading gives them back.
-click_control Button9
+click_control 按钮9  # Save
 wait_for 10 probe find 保存脚本 >/dev/null || fail "the save window did not open"
 click_child 保存脚本 Edit 0
 xdotool type --delay 50 roundtrip

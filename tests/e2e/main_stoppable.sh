@@ -3,16 +3,16 @@
 # waits (999999 passes) stopped by Stop and by End, whichever road started it;
 # a burst of 30 End presses ends in a state the window shows as it is, with no
 # key left down; a 20000-row script loads at once.
-source "$(dirname "$0")/main_common.bash"
+source "$(dirname "$0")/common.bash"
 
 log="$work/target.log"
 start_qelvo
 start_target "$log"
 
-state_is() {  # running | idle: the Run and Stop buttons and the editor agree
+state_is() {  # running | idle: the Run and Stop buttons and the editor's delay box agree
   local run stop delay
-  run=$(control_state "${id[Button6]}"); stop=$(control_state "${id[Button7]}")
-  delay=$(control_state "${id[Edit1]}")
+  run=$(control_state 按钮6); stop=$(control_state 按钮7)
+  delay=$(control_state 编辑框1)
   case $1 in
     running) [ "$run" = 01 ] && [ "$stop" = 11 ] && [ "$delay" = 10 ] ;;
     idle) [ "$run" = 11 ] && [ "$stop" = 01 ] && [ "$delay" = 11 ] ;;
@@ -32,18 +32,18 @@ expect_rows "按键盘F2键一次"
 
 # Started by the Run button on the window's own thread, stopped by the Stop button.
 from=$(($(log_lines) + 1))
-click_control Button6
+click_control 按钮6
 wait_for 10 state_is running || fail "the Run button did not show the running state"
 sleep 1
 import -window root "$shots/main-running-without-waits.png"
 [ "$(taps_since "$from")" -gt 100 ] || fail "the run injected too little: $(taps_since "$from")"
-click_control Button7
+click_control 按钮7
 wait_for 5 state_is idle || fail "Stop did not stop a run without waits"
 input_has_stopped || fail "input went on after Stop"
 
 # Run button, then End: the poll keeps ticking inside the run's yields.
 from=$(($(log_lines) + 1))
-click_control Button6
+click_control 按钮6
 wait_for 10 state_is running || fail "the second run did not start"
 sleep 0.5
 focus_target

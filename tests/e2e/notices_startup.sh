@@ -7,50 +7,13 @@
 # notice over the visible main window; the banner fills in when it arrives;
 # closing with a read pending ends the program at once with code 0; a 6 MB
 # banner page costs little CPU. Screenshots go to $QELVO_BUILD/screenshots.
-source "$(dirname "$0")/main_common.bash"
-
-port=$(cat "$QELVO_BUILD/notice-port")
-pages="$work/pages"
-mkdir -p "$pages"
-cp "$QELVO_ROOT/notices/pages/"*.html "$pages/"
-server_pid=""
-stop_server() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  server_pid=""
-}
-trap 'stop_server; cleanup_main' EXIT
-
-# Free when nothing listens there (connections in TIME_WAIT do not count).
-port_free() {
-  python3 -c "import socket; s=socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1); s.bind(('127.0.0.1',$port))" 2>/dev/null
-}
-port_taken() { ! port_free; }
-start_server() {  # server options...
-  stop_server
-  wait_for 60 port_free || fail "port $port stays busy"
-  python3 "$QELVO_ROOT/tools/notice_server.py" --port "$port" --pages "$pages" --log "$work/server.log" "$@" &
-  server_pid=$!
-  wait_for 10 port_taken || fail "the notice server did not start"
-}
+source "$(dirname "$0")/common.bash"
 
 # Start-up, process creation to the first answer of the window, beside a bare
 # window program started just before. Other work on a shared machine slows
 # Qelvo's start more than the bare one's, in bursts of several seconds: the best
 # of up to twelve tries a second apart counts, and a window that waits for the
 # network fails them all. Launches for other checks only wait for the window.
-stop_qelvo() {
-  if [ -n "$qelvo_pid" ]; then kill "$qelvo_pid" 2>/dev/null || true; wait "$qelvo_pid" 2>/dev/null || true; fi
-  qelvo_pid=""
-}
-start_main() {  # what: starts Qelvo, sets start_ms (process creation to the answer)
-  stop_qelvo
-  t_start=$SECONDS
-  "$WINE_RUN" "$program/Qelvo.exe" &
-  qelvo_pid=$!
-  start_ms=$(probe startup QelvoMainWindow 30000) || fail "$1: the main window did not answer"
-  main_wid=$(xdotool search --onlyvisible --name '^Qelvo—' | head -1)
-  [ -n "$main_wid" ] || fail "$1: the main window is not visible"
-}
 launch_timed() {  # what
   local try bare_ms excess
   for try in $(seq 12); do
@@ -58,7 +21,7 @@ launch_timed() {  # what
     target_pid=$!
     bare_ms=$(probe startup QelvoInputTarget 30000) || fail "the bare window did not start"
     kill "$target_pid"; wait "$target_pid" 2>/dev/null || true; target_pid=""
-    start_main "$1"
+    start_qelvo "$1"
     excess=$((start_ms - bare_ms))
     echo "$1: main window answers ${start_ms} ms after process start (bare window ${bare_ms} ms)"
     [ $excess -le 150 ] && return 0
@@ -66,30 +29,15 @@ launch_timed() {  # what
   done
   fail "$1: start-up ${excess} ms slower than the bare window"
 }
-main_title='Qelvo—自动点击鼠标键盘，解放您的双手'
 notice_open() { probe find '更新提示：' >/dev/null; }
 no_notice() { ! notice_open; }
 main_enabled() { [ "$(probe find "$main_title" | cut -d' ' -f6)" = 1 ]; }
-banner_text() { control_text 1012; }  # the banner box 简单超文本框1
+banner_text() { control_text 简单超文本框1; }  # the banner box
 banner_is() { [ "$(banner_text)" = "$1" ]; }
 close_notice() {
-  xdotool windowfocus --sync "$(xdotool search --name '^更新提示：$' | head -1)" 2>/dev/null || true
+  focus_window '更新提示：'
   xdotool key Escape
   wait_for 10 no_notice || fail "the notice stayed open"
-}
-close_box() {
-  local wx wy ww
-  timeout 3 xdotool windowfocus --sync "$main_wid" 2>/dev/null || true
-  read -r wx wy ww _ <<<"$(probe find "$main_title")"
-  # Without --sync: the pointer may already be there from the last close.
-  xdotool mousemove $((wx + ww - 14)) $((wy + 11)) sleep 0.1 click 1
-}
-ended_cleanly() {  # what: the program has ended with code 0 and left no process
-  local code
-  wait "$qelvo_pid" && code=0 || code=$?
-  qelvo_pid=""
-  [ "$code" = 0 ] || fail "$1: the program ended with code $code"
-  ! pgrep -f "$program/Qelvo.exe" >/dev/null || fail "$1: a Qelvo process is left"
 }
 qelvo_gone() { ! kill -0 "$qelvo_pid" 2>/dev/null; }
 expect_exit() {  # what, seconds: after a click that ends the program
@@ -120,7 +68,7 @@ import -window root "$shots/startup-notice.png"
 close_notice
 main_enabled || fail "the main window stays disabled after the notice"
 grep -q '^GET /update.html HTTP/1.0$' "$work/server.log" || fail "the update page was not read with HTTP/1.0"
-grep -q "^Referer: http://127.0.0.1:$port/banner.html$" "$work/server.log" || fail "the banner request lacks its Referer"
+grep -q "^Referer: http://127.0.0.1:$notice_port/banner.html$" "$work/server.log" || fail "the banner request lacks its Referer"
 close_box
 expect_exit "served" 3
 
@@ -133,11 +81,11 @@ focus_main
 xdotool mousemove --sync 321 123
 press_key Home
 expect_message "取当前坐标成功，已复制到坐标编辑框。"
-[ "$(control_text "${id[Edit2]}")" = "321,123" ] || fail "Home while the reads are pending: $(control_text "${id[Edit2]}")"
+[ "$(control_text 编辑框2)" = "321,123" ] || fail "Home while the reads are pending: $(control_text 编辑框2)"
 focus_main
 press_key End
 expect_message "脚本内容为空，请先插入脚本再运行。"
-[ $((SECONDS - t_start)) -lt 6 ] || fail "Home and End took until the first answer; nothing was pending"
+[ $((SECONDS - started_at)) -lt 6 ] || fail "Home and End took until the first answer; nothing was pending"
 no_notice || fail "the notice opened before its page answered"
 banner_is "" || fail "the banner filled in before its page answered"
 import -window root "$shots/startup-pending.png"
@@ -153,23 +101,22 @@ expect_exit "slow" 3
 #    timed close. Then answers that arrive while the program ends: each page
 #    answers after 0.4 s and the window is closed around then.
 printf 'guanggao short sguanggao' >"$pages/banner.html"
-start_main "close box, read pending"
+start_qelvo "close box, read pending"
 close_box
 no_notice || fail "the notice opened before the close: nothing was pending"
 expect_exit "close box, read pending" 3
-start_main "tray exit, read pending"
-click_control Button8
+start_qelvo "tray exit, read pending"
+click_control 按钮8  # to the tray
 wait_for 5 window_hidden || fail "the window did not hide"
-xdotool mousemove --sync $(probe trayicon) click 3
-wait_for 5 probe menuitem 1 2 >/dev/null || fail "no tray menu"
+open_tray_menu
 click_at $(probe menuitem 1 2)  # "退出   "
 expect_exit "tray exit, read pending" 3
-start_main "timed close, read pending"
+start_qelvo "timed close, read pending"
 sleep 0.3
 close_within_1s "timed close, read pending"
 start_server --new-version --delay 0.4
 for after in 0.2 0.35 0.5 0.65; do
-  start_main "close at +${after} s"
+  start_qelvo "close at +${after} s"
   sleep "$after"
   close_within_1s "close at +${after} s"
 done
@@ -197,7 +144,7 @@ start_server
 short_cpu=() big_cpu=()
 for round in 1 2; do
   printf 'guanggao 短公告 sguanggao' >"$pages/banner.html"
-  start_main "short banner"
+  start_qelvo "short banner"
   wait_for 10 banner_starts " 短公告" || fail "the short banner did not show"
   sleep 0.5
   short_cpu+=("$(cpu_ms)")
@@ -205,7 +152,7 @@ for round in 1 2; do
   python3 -c "
 chars = '广' * 1000000
 open('$pages/banner.html', 'w', encoding='utf-8').write('<p>guanggao' + chars + 'sguanggao' + chars + '</p>')"
-  start_main "6 MB banner"
+  start_qelvo "6 MB banner"
   wait_for 20 banner_starts "广广广广" || fail "the 6 MB banner did not show: [$(banner_text | head -c 40)]"
   sleep 0.5
   big_cpu+=("$(cpu_ms)")

@@ -1,14 +1,16 @@
 // Reads and pokes the running Qelvo window from outside, for the end-to-end
 // tests (the same wineserver, so window handles are shared). Texts printed
-// are UTF-8. Commands:
-//   wait [ms]              wait until the main window answers; prints ms waited
+// are UTF-8. Controls of the main window are named as its control table names
+// them (按钮6, 编辑框3...); an unknown name or command exits with 2. Commands:
 //   startup <class> [ms]   wait until a top-level window of that class answers; prints
 //                          ms from its process's creation to that answer
-//   texts                  one line per control: id, visible, enabled, text (\n for line breaks)
+//   texts                  one line per control: name, visible, enabled, text (\n for line breaks)
+//   control <name>         that control's line of `texts`
 //   rows                   the script list's rows, one per line
-//   rect <id>              screen centre of a control: "x y"
+//   rect <name>            screen centre of a control: "x y"
 //   rowrect <row>          screen centre of a script-list row
-//   settext <id> <text>    set a control's text
+//   settext <name> <text>  set a control's text
+//   command <name>         post the click of a button (its WM_COMMAND) to the main window
 //   shown                  1 when the main window is visible, else 0
 //   message                text of the open message box, exit 1 when none
 //   closemessage           press OK on the open message box
@@ -17,7 +19,6 @@
 //   listitem <title> <item>     screen centre of that item of the window's list box
 //   menuitem <n> <count>   screen centre of the n-th of count items of the open pop-up menu
 //   trayicon               screen centre of the first notification-area icon
-//   post <msg> <wparam> <lparam>  post a message to the main window
 //   close [ms]             close the main window (WM_CLOSE) and wait for its process to
 //                          end; prints the ms that took and the exit code
 #include <windows.h>
@@ -29,6 +30,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "app/main_window_controls.h"
 
 namespace {
 
@@ -57,6 +60,16 @@ std::wstring wideArg(int index) {
 }
 
 HWND mainWindow() { return FindWindowW(L"QelvoMainWindow", nullptr); }
+
+// The id comes from the program's own table, so a renumbering moves the tests with it.
+const qelvo::ControlSpec* controlNamed(const std::wstring& name) {
+  for (const qelvo::ControlSpec& c : qelvo::kMainWindowControls) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+HWND control(HWND main, qelvo::Control id) { return GetDlgItem(main, static_cast<int>(id)); }
 
 std::wstring textOf(HWND h) {
   wchar_t buffer[4096];
@@ -91,6 +104,15 @@ struct Remote {
   }
   char* at(size_t offset) { return static_cast<char*>(memory) + offset; }
 };
+
+void printControl(HWND main, const qelvo::ControlSpec& c) {
+  HWND h = control(main, c.id);
+  LONG_PTR style = GetWindowLongPtrW(h, GWL_STYLE);
+  printUtf8(std::wstring(c.name));
+  printf("\t%d\t%d\t", (style & WS_VISIBLE) ? 1 : 0, (style & WS_DISABLED) ? 0 : 1);
+  printUtf8(textOf(h));
+  printf("\n");
+}
 
 int listRows(HWND list) {
   auto count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
@@ -148,20 +170,6 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   std::string command = argv[1];
 
-  if (command == "wait") {
-    DWORD limit = argc > 2 ? static_cast<DWORD>(atoi(argv[2])) : 20000;
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < limit) {
-      HWND h = mainWindow();
-      DWORD_PTR result = 0;
-      if (h && SendMessageTimeoutW(h, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result)) {
-        printf("%lu\n", GetTickCount() - start);
-        return 0;
-      }
-      Sleep(10);
-    }
-    return 1;
-  }
   if (command == "startup" && argc > 2) {
     const std::wstring cls = wideArg(2);
     const DWORD limit = argc > 3 ? static_cast<DWORD>(atoi(argv[3])) : 20000;
@@ -272,29 +280,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (command == "texts") {
-    for (int id = 1001; id <= 1036; ++id) {
-      HWND h = GetDlgItem(main, id);
-      LONG_PTR style = GetWindowLongPtrW(h, GWL_STYLE);
-      printf("%d\t%d\t%d\t", id, (style & WS_VISIBLE) ? 1 : 0, (style & WS_DISABLED) ? 0 : 1);
-      printUtf8(textOf(h));
-      printf("\n");
-    }
+    for (const qelvo::ControlSpec& c : qelvo::kMainWindowControls) printControl(main, c);
     return 0;
   }
-  if (command == "rows") return listRows(GetDlgItem(main, 1003));
-  if (command == "rowrect" && argc > 2) return rowRect(GetDlgItem(main, 1003), atoi(argv[2]));
-  if (command == "rect" && argc > 2) {
-    RECT r;
-    if (!GetWindowRect(GetDlgItem(main, atoi(argv[2])), &r)) return 1;
-    printCentre(r);
-    return 0;
-  }
-  if (command == "settext" && argc > 3) {
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(GetDlgItem(main, atoi(argv[2])), WM_SETTEXT, 0,
-                        reinterpret_cast<LPARAM>(wideArg(3).c_str()), SMTO_ABORTIFHUNG, 5000, &result);
-    return 0;
-  }
+  const qelvo::Control list = qelvo::Control::ListView1;
+  if (command == "rows") return listRows(control(main, list));
+  if (command == "rowrect" && argc > 2) return rowRect(control(main, list), atoi(argv[2]));
   if (command == "shown") {
     printf("%d\n", IsWindowVisible(main) ? 1 : 0);
     return 0;
@@ -318,9 +309,33 @@ int main(int argc, char** argv) {
            code);
     return waited == WAIT_OBJECT_0 ? 0 : 1;
   }
-  if (command == "post" && argc > 4) {
-    PostMessageW(main, static_cast<UINT>(strtoul(argv[2], nullptr, 0)), strtoull(argv[3], nullptr, 0),
-                 static_cast<LPARAM>(strtoll(argv[4], nullptr, 0)));
+
+  // The commands on one named control.
+  if (argc < 3) return 2;
+  const qelvo::ControlSpec* spec = controlNamed(wideArg(2));
+  if (!spec) {
+    fprintf(stderr, "probe: the main window has no control named %s\n", argv[2]);
+    return 2;
+  }
+  HWND h = control(main, spec->id);
+  if (command == "control") {
+    printControl(main, *spec);
+    return 0;
+  }
+  if (command == "rect") {
+    RECT r;
+    if (!GetWindowRect(h, &r)) return 1;
+    printCentre(r);
+    return 0;
+  }
+  if (command == "settext" && argc > 3) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wideArg(3).c_str()), SMTO_ABORTIFHUNG, 5000,
+                        &result);
+    return 0;
+  }
+  if (command == "command") {
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(static_cast<int>(spec->id), BN_CLICKED), reinterpret_cast<LPARAM>(h));
     return 0;
   }
   return 2;

@@ -3,16 +3,12 @@
 # on the first start, left alone afterwards, and a clear end when it is unusable.
 # Each case starts the probe (which attaches the skin like the main window does)
 # from a fresh program folder.
-set -euo pipefail
-probe="$QELVO_BUILD/tests/skin_probe.exe"
+source "$(dirname "$0")/common.bash"
+skin_probe="$QELVO_BUILD/tests/skin_probe.exe"
 built="$QELVO_BUILD/skinlib/SkinH_EL.dll"
-work=$(mktemp -d "$QELVO_BUILD/skin-loader.XXXXXX")
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 background=$(sed -n 's/^window\.background *= *//p' "$QELVO_ROOT/skinlib/qelvo.skin")
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-folder() { mkdir -p "$work/$1"; cp "$probe" "$work/$1/"; echo "$work/$1"; }
+folder() { mkdir -p "$work/$1"; cp "$skin_probe" "$work/$1/"; echo "$work/$1"; }
 start() { "$WINE_RUN" "$1/skin_probe.exe" "${@:2}" | tr -d '\r'; }
 # What Windows reports, and what Wine stores (it adds the archive bit to every file it reports).
 attributes() { start "$1" --attributes; }
@@ -58,7 +54,7 @@ for variant in text folder no-entry-points; do
   case $variant in
     text) printf 'this is not a library\n' >"$dir/SkinH_EL.dll" ;;
     folder) mkdir "$dir/SkinH_EL.dll" ;;
-    no-entry-points) cp "$QELVO_BUILD/tests/skin_probe.exe" "$dir/SkinH_EL.dll" ;;  # loads, exports nothing
+    no-entry-points) cp "$skin_probe" "$dir/SkinH_EL.dll" ;;  # loads, exports nothing
   esac
   set +e
   start "$dir" >"$work/out-$variant" &
@@ -73,4 +69,4 @@ for variant in text folder no-entry-points; do
   [ ! -s "$work/out-$variant" ] || fail "$variant: the program went on: $(cat "$work/out-$variant")"
 done
 
-[ $failures = 0 ] && echo "skin loader: all cases passed" || { echo "skin loader: $failures failures"; exit 1; }
+echo "skin loader: all cases passed"

@@ -3,22 +3,14 @@
 # message box shown from a worker thread, with and without the skin. Saves the
 # screenshots under $QELVO_BUILD/screenshots for review and checks that the skin's
 # colours are what covers the window (and nothing of them without the skin).
-set -euo pipefail
-probe="$QELVO_BUILD/tests/skin_probe.exe"
-shots="$QELVO_BUILD/screenshots"
-mkdir -p "$shots"
-work=$(mktemp -d "$QELVO_BUILD/skin-look.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cp "$probe" "$work/"
+source "$(dirname "$0")/common.bash"
+cp "$QELVO_BUILD/tests/skin_probe.exe" "$work/"
 skin_value() { sed -n "s/^$1 *= *//p" "$QELVO_ROOT/skinlib/qelvo.skin"; }
 background=$(skin_value 'window\.background')
 border=$(skin_value 'button\.border')
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Pixels of exactly one colour in an image.
 count() { convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:round(mean*w*h)]' info:; }
-wait_for() { for _ in $(seq 100); do xdotool search --name "$1" 2>/dev/null | head -1 | grep . && return 0; sleep 0.1; done; return 1; }
 # A window with a 6-pixel margin, cut from the whole screen.
 shoot() {
   local wid=$1 out=$2 X Y WIDTH HEIGHT SCREEN WINDOW
@@ -34,9 +26,9 @@ for look in skinned unskinned; do
     [ $with = message ] && extra=(--message)
     "$WINE_RUN" "$work/skin_probe.exe" --sample "${flags[@]}" "${extra[@]}" &
     pid=$!
-    wid=$(wait_for "皮肤样例") || { fail "$look: no window"; kill $pid; continue; }
+    wid=$(wait_for 10 x_window "皮肤样例") || fail "$look: no window"
     box=""
-    [ $with = message ] && { box=$(wait_for "信息：") || fail "$look: no message box"; }
+    [ $with = message ] && { box=$(wait_for 10 x_window "信息：") || fail "$look: no message box"; }
     sleep 1  # let every control finish painting
     shoot "$wid" "$shots/skin_${look}_$with.png"
     [ -n "$box" ] && shoot "$box" "$work/box.png"
@@ -64,4 +56,4 @@ for look in skinned unskinned; do
   done
 done
 echo "screenshots: $shots/skin_{skinned,unskinned}_{window,message}.png"
-[ $failures = 0 ] && echo "skin look: all checks passed" || { echo "skin look: $failures failures"; exit 1; }
+echo "skin look: all checks passed"

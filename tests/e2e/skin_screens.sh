@@ -2,7 +2,7 @@
 # The real program's look without and with its skin: the main window, the save
 # window and a message box from the Home key's thread. "Without" places a library
 # that skins nothing as SkinH_EL.dll, which the program then uses as it stands.
-source "$(dirname "$0")/main_common.bash"
+source "$(dirname "$0")/common.bash"
 
 # The window background at a spot no control covers: the hidden Stop button's place.
 background() {  # screenshot, x, y
@@ -13,22 +13,20 @@ shoot() {  # look name
   start_qelvo
   sleep 0.5
   import -window root "$shots/look-$1-main.png"
-  read -r spot_x spot_y < <(probe rect "${id[Button7]}")
+  read -r spot_x spot_y < <(probe rect 按钮7)
   [ -n "${spot_y:-}" ] || fail "$1: no place of the Stop button"
-  click_control Button9
+  click_control 按钮9  # Save
   wait_for 10 probe find 保存脚本 >/dev/null || fail "$1: the save window did not open"
   sleep 0.3
   import -window root "$shots/look-$1-save.png"
-  xdotool windowfocus --sync "$(xdotool search --name '^保存脚本$' | head -1)" 2>/dev/null || true
+  focus_window 保存脚本
   xdotool key Escape
   wait_for 10 window_gone 保存脚本 || fail "$1: the save window stayed open"
   focus_main
   xdotool mousemove --sync 200 200
   press_key Home
   expect_message "取当前坐标成功，已复制到坐标编辑框。" "look-$1-message"
-  kill "$qelvo_pid" 2>/dev/null || true
-  wait "$qelvo_pid" 2>/dev/null || true
-  qelvo_pid=""
+  stop_qelvo
 }
 
 cp "$QELVO_BUILD/tests/skin_stub.dll" "$program/SkinH_EL.dll"

@@ -12,12 +12,6 @@ namespace {
 
 using test::RecordingMessages;
 
-// A script of these rows with this row selected.
-void fill(ScriptModel& list, std::vector<std::string> rows, int selected = -1) {
-  list.replaceRows(std::move(rows));
-  list.select(selected);
-}
-
 TEST(KeyNameTable, RowsCodesAndFlags) {
   ASSERT_EQ(KeyNameTable.size(), 55u);
   EXPECT_EQ(KeyNameTable[0].name, "F1");
@@ -82,41 +76,53 @@ TEST(Builders, MoveRefusesEmptyCoordinatesWithMessage) {
   EXPECT_EQ(messages.shown[0], "请输入鼠标将要移动到的位置坐标");
 }
 
-TEST(Editing, InsertAtSelectedRowKeepsSelection) {
-  ScriptModel list;
-  fill(list, {"A", "B", "C"}, 1);
-  insertLine(list, "N1");
-  EXPECT_EQ(list.rows(), (std::vector<std::string>{"A", "N1", "B", "C"}));
-  EXPECT_EQ(list.selectedRow(), 2);
-  insertLine(list, "N2");
-  EXPECT_EQ(list.rows(), (std::vector<std::string>{"A", "N1", "N2", "B", "C"}));
-  EXPECT_EQ(list.rowText(list.selectedRow()), "B");
-}
-
-TEST(Editing, InsertWithoutSelectionAppends) {
-  ScriptModel list;
-  fill(list, {"A"});
-  insertLine(list, "N");
-  EXPECT_EQ(list.rows(), (std::vector<std::string>{"A", "N"}));
-  EXPECT_EQ(list.selectedRow(), -1);
-}
-
-TEST(Editing, AppendIgnoresSelection) {
-  ScriptModel list;
-  fill(list, {"A", "B"}, 0);
-  appendLine(list, "H");
-  EXPECT_EQ(list.rows(), (std::vector<std::string>{"A", "B", "H"}));
-  EXPECT_EQ(list.selectedRow(), 0);
-}
-
-TEST(Editing, DeleteSelectedOrNothing) {
-  ScriptModel list;
-  fill(list, {"A", "B", "C"}, 1);
-  deleteSelectedLine(list);
-  EXPECT_EQ(list.rows(), (std::vector<std::string>{"A", "C"}));
-  EXPECT_EQ(list.selectedRow(), -1);
-  deleteSelectedLine(list);
-  EXPECT_EQ(list.rows(), (std::vector<std::string>{"A", "C"}));
+// The editor's rules on the real script model: insert before the selected row,
+// which stays selected, or after the last row with none selected; append after
+// the last row whatever is selected; delete only the selected row. The first
+// row selected (index 0) is the case that tells a selection from none.
+TEST(Editing, InsertAppendAndDeleteFollowTheSelection) {
+  using Rows = std::vector<std::string>;
+  const Rows abc = {"A", "B", "C"};
+  const struct {
+    const char* what;
+    void (*edit)(ScriptModel&);
+    Rows rows;
+    int selected;
+    Rows expected;
+    int expectedSelected;
+  } cases[] = {
+      {"insert, middle row selected", [](ScriptModel& m) { insertLine(m, "N"); }, abc, 1, {"A", "N", "B", "C"}, 2},
+      {"insert twice: the second goes between the first and the selected row",
+       [](ScriptModel& m) {
+         insertLine(m, "N1");
+         insertLine(m, "N2");
+       },
+       abc, 1, {"A", "N1", "N2", "B", "C"}, 3},
+      {"insert, first row selected", [](ScriptModel& m) { insertLine(m, "N"); }, abc, 0, {"N", "A", "B", "C"}, 1},
+      {"insert, last row selected", [](ScriptModel& m) { insertLine(m, "N"); }, abc, 2, {"A", "B", "N", "C"}, 3},
+      {"insert, nothing selected", [](ScriptModel& m) { insertLine(m, "N"); }, abc, -1, {"A", "B", "C", "N"}, -1},
+      {"insert into an empty script", [](ScriptModel& m) { insertLine(m, "N"); }, {}, -1, {"N"}, -1},
+      {"append, first row selected", [](ScriptModel& m) { appendLine(m, "H"); }, abc, 0, {"A", "B", "C", "H"}, 0},
+      {"append, nothing selected", [](ScriptModel& m) { appendLine(m, "H"); }, abc, -1, {"A", "B", "C", "H"}, -1},
+      {"delete, middle row selected", [](ScriptModel& m) { deleteSelectedLine(m); }, abc, 1, {"A", "C"}, -1},
+      {"delete, first row selected", [](ScriptModel& m) { deleteSelectedLine(m); }, abc, 0, {"B", "C"}, -1},
+      {"delete twice: the second has nothing selected",
+       [](ScriptModel& m) {
+         deleteSelectedLine(m);
+         deleteSelectedLine(m);
+       },
+       abc, 2, {"A", "B"}, -1},
+      {"delete, nothing selected", [](ScriptModel& m) { deleteSelectedLine(m); }, abc, -1, abc, -1},
+      {"delete in an empty script", [](ScriptModel& m) { deleteSelectedLine(m); }, {}, -1, {}, -1},
+  };
+  for (const auto& c : cases) {
+    ScriptModel model;
+    model.replaceRows(c.rows);
+    model.select(c.selected);
+    c.edit(model);
+    EXPECT_EQ(model.rows(), c.expected) << c.what;
+    EXPECT_EQ(model.selectedRow(), c.expectedSelected) << c.what;
+  }
 }
 
 struct RecogniseCase {
