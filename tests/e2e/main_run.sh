@@ -8,11 +8,15 @@ source "$(dirname "$0")/common.bash"
 log="$work/target.log"
 start_qelvo
 start_target "$log"
-# The target window covers 700..1100 x 100..400 on the screen.
-write_script moves "鼠标移动到屏幕坐标(750,150)" "单机鼠标左键一次" "按键盘A键一次" \
-  "鼠标移动到屏幕坐标(800,200)" "单机鼠标右键一次" "按键盘空格键一次"
+# The target window covers 700..1100 x 100..400 on the screen. Under Wine the X
+# server echoes each pointer warp to the other programs' windows, which report it
+# back as a move: without a pause after a move, that late echo of the previous
+# warp can put the pointer back before the click. Windows has no such echo.
+write_script moves "鼠标移动到屏幕坐标(750,150)" "延时100毫秒" "单机鼠标左键一次" "按键盘A键一次" \
+  "鼠标移动到屏幕坐标(800,200)" "延时100毫秒" "单机鼠标右键一次" "按键盘空格键一次"
 load_script moves load-window
-expect_rows $'鼠标移动到屏幕坐标(750,150)\n单机鼠标左键一次\n按键盘A键一次\n鼠标移动到屏幕坐标(800,200)\n单机鼠标右键一次\n按键盘空格键一次'
+moves_rows=$'鼠标移动到屏幕坐标(750,150)\n延时100毫秒\n单机鼠标左键一次\n按键盘A键一次\n鼠标移动到屏幕坐标(800,200)\n延时100毫秒\n单机鼠标右键一次\n按键盘空格键一次'
+expect_rows "$moves_rows"
 probe settext 编辑框3 3  # the repeat count
 
 focus_target
@@ -66,7 +70,7 @@ wait_for 10 window_gone 保存脚本 || fail "the save window stayed open"
 printf '1、按键盘B键一次\r\n2、延时150毫秒\r\n3、按键盘C键一次\r\n4、延时150毫秒\r\n' | iconv -f UTF-8 -t GBK >"$work/expected.ini"
 cmp "$program/脚本/roundtrip.ini" "$work/expected.ini" || fail "the saved file differs"
 load_script moves
-expect_rows $'鼠标移动到屏幕坐标(750,150)\n单机鼠标左键一次\n按键盘A键一次\n鼠标移动到屏幕坐标(800,200)\n单机鼠标右键一次\n按键盘空格键一次'
+expect_rows "$moves_rows"
 load_script roundtrip
 expect_rows $'按键盘B键一次\n延时150毫秒\n按键盘C键一次\n延时150毫秒'
 echo "PASS"
