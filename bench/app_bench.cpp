@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support_win.h"
 #include "tests/support/clock_win.h"
 
 namespace {
@@ -24,6 +25,10 @@ constexpr int kRunButton = 1008;
 constexpr int kRepeatBox = 1005;
 
 using qelvo::test::nowMs;
+using qelvo::bench::median;
+using qelvo::bench::p95;
+using qelvo::bench::start;
+using qelvo::bench::stop;
 
 void pump() {
   MSG msg;
@@ -51,16 +56,6 @@ bool waitUntil(F done, double timeoutMs) {
   return true;
 }
 
-PROCESS_INFORMATION start(const std::wstring& exe, const std::wstring& args = L"") {
-  std::wstring line = L"\"" + exe + L"\" " + args;
-  std::wstring folder = exe.substr(0, exe.find_last_of(L"\\/"));
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi);
-  return pi;
-}
-
 bool answers(const wchar_t* cls, HWND* out = nullptr) {
   HWND h = FindWindowW(cls, nullptr);
   DWORD_PTR r = 0;
@@ -76,22 +71,6 @@ double startUp(const std::wstring& exe, const wchar_t* cls, const std::wstring& 
   if (!pi->hProcess) return -1;
   if (!waitUntil([&] { return answers(cls, window); }, 60000)) return -1;
   return nowMs() - t0;
-}
-
-void stop(PROCESS_INFORMATION& pi) {
-  TerminateProcess(pi.hProcess, 0);
-  WaitForSingleObject(pi.hProcess, 5000);
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? -1 : v[v.size() / 2];
-}
-double p95(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? -1 : v[std::min(v.size() - 1, (v.size() * 95 + 99) / 100 - 1)];
 }
 
 bool runButtonShows(HWND main) {

@@ -20,11 +20,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support_win.h"
 #include "tests/support/clock_win.h"
 
 namespace {
 
 using qelvo::test::nowMs;
+using qelvo::bench::median;
+using qelvo::bench::p95;
+using qelvo::bench::start;
+using qelvo::bench::stop;
+using qelvo::bench::worst;
 
 constexpr int kRunButton = 1008;
 constexpr int kStopButton = 1007;
@@ -130,35 +136,6 @@ bool waitUntil(F done, double timeoutMs) {
     pumpFor(2);
   }
   return true;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? -1 : v[v.size() / 2];
-}
-double p95(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? -1 : v[std::min(v.size() - 1, (v.size() * 95 + 99) / 100 - 1)];
-}
-double worst(const std::vector<double>& v) { return v.empty() ? -1 : *std::max_element(v.begin(), v.end()); }
-
-PROCESS_INFORMATION start(const std::wstring& exe, const std::wstring& args) {
-  std::wstring line = L"\"" + exe + L"\" " + args;
-  std::wstring folder = exe.substr(0, exe.find_last_of(L"\\/"));
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi);
-  return pi;
-}
-
-void stop(PROCESS_INFORMATION& pi) {
-  if (!pi.hProcess) return;
-  TerminateProcess(pi.hProcess, 0);
-  WaitForSingleObject(pi.hProcess, 5000);
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
-  pi = {};
 }
 
 bool finished(const PROCESS_INFORMATION& pi) { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }
