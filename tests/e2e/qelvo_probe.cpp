@@ -312,14 +312,14 @@ int main(int argc, char** argv) {
 
   // The commands on one named control.
   if (argc < 3) return 2;
-  const qelvo::ControlSpec* spec = controlNamed(wideArg(2));
-  if (!spec) {
+  const qelvo::ControlSpec* entry = controlNamed(wideArg(2));
+  if (!entry) {
     fprintf(stderr, "probe: the main window has no control named %s\n", argv[2]);
     return 2;
   }
-  HWND h = control(main, spec->id);
+  HWND h = control(main, entry->id);
   if (command == "control") {
-    printControl(main, *spec);
+    printControl(main, *entry);
     return 0;
   }
   if (command == "rect") {
@@ -335,7 +335,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "command") {
-    PostMessageW(main, WM_COMMAND, MAKEWPARAM(static_cast<int>(spec->id), BN_CLICKED), reinterpret_cast<LPARAM>(h));
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(static_cast<int>(entry->id), BN_CLICKED), reinterpret_cast<LPARAM>(h));
     return 0;
   }
   return 2;
