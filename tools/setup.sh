@@ -9,6 +9,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev python3 curl googletest
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
   wine wine64 xvfb xdotool x11-utils imagemagick locales fonts-wqy-microhei
+  fonts-arphic-uming fonts-wine
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -51,3 +52,29 @@ prepare_prefix() {  # prefix, locale
 prepare_prefix "$build/wineprefix" zh_CN.UTF-8
 # The tests of text run a second time where the ANSI code page is 1252.
 prepare_prefix "$build/wineprefix-1252" en_US.UTF-8
+
+# The fonts of a Chinese Windows, in every prefix, the ones prepared before too:
+# 宋体 (SimSun), the face every window's layout is measured in, stands for the
+# Song-style face of fonts-arphic-uming, which has about its widths. fonts-wine
+# brings Wine's own fonts (Marlett: the caption buttons' symbols), which a prefix
+# booted without them lacks in its Fonts folder.
+install_fonts() {  # prefix
+  local prefix=$1 marker="$1/.qelvo-fonts-ready"
+  [ -f "$marker" ] && return 0
+  echo "setup: Wine's fonts, and 宋体 as AR PL UMing CN, in $prefix"
+  mkdir -p "$prefix/drive_c/windows/Fonts"
+  cp -n /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/"
+  (
+    export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all LC_ALL=zh_CN.UTF-8
+    for face in 宋体 SimSun; do
+      DISPLAY= /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ \
+        /d 'AR PL UMing CN' /f >/dev/null 2>&1
+    done
+    # The registry reaches the disk when the server ends; a persistent one of a
+    # running session keeps it and writes it when that session ends.
+    timeout 20 /usr/lib/wine/wineserver64 -w || true
+  )
+  touch "$marker"
+}
+install_fonts "$build/wineprefix"
+install_fonts "$build/wineprefix-1252"
