@@ -14,7 +14,7 @@
 #include "script/text.h"
 #include "scriptfiles/script_file_windows_win.h"
 #include "ui/control_table_win.h"
-#include "ui/gdi_win.h"
+#include "ui/dpi_win.h"
 #include "ui/hypertext_box_win.h"
 #include "ui/window_object_win.h"
 
@@ -101,12 +101,11 @@ HWND MainWindow::create(HINSTANCE instance) {
                             .instance = instance})) {
     return nullptr;
   }
-  const POINT at = centredOnScreen(kMainWindowWidth, kMainWindowHeight);
+  const RECT at = centredWindowRect(kMainWindowWidth, kMainWindowHeight);
   // Fixed frame, close box, no minimise or maximise box: the tray button puts
   // the window away.
-  CreateWindowExW(0, kWindowClass, widen(kMainWindowTitle).c_str(),
-                  WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, at.x, at.y, kMainWindowWidth,
-                  kMainWindowHeight, nullptr, nullptr, instance, this);
+  CreateWindowExW(0, kWindowClass, widen(kMainWindowTitle).c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
+                  at.left, at.top, at.right - at.left, at.bottom - at.top, nullptr, nullptr, instance, this);
   return hwnd_;
 }
 
@@ -139,6 +138,10 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     }
+    case WM_DPICHANGED:
+      layout_.onDpiChanged(wParam, lParam);
+      SendMessageW(control(Control::ListView1), LVM_SETCOLUMNWIDTH, 0, listColumnWidth());
+      return 0;
     case kTrayCallbackMessage:
       if (tray_) tray_->onCallback(lParam);
       return 0;
@@ -173,13 +176,7 @@ void MainWindow::onCreate() {
 }
 
 void MainWindow::createControls() {
-  // The layout's widths are measured in a 9-point Chinese font (12 px for a
-  // Chinese character, 6 for a blank): the edit boxes sit over runs of blanks.
-  // Where that face is missing (Wine), a monospaced one has the same widths.
-  const wchar_t* face = fontInstalled(L"宋体") ? L"宋体" : L"WenQuanYi Micro Hei Mono";
-  font_.reset(CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
-                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face));
-  qelvo::createControls(hwnd_, kMainWindowControls, static_cast<HFONT>(font_.get()));
+  layout_.create(hwnd_, placementsOf(kMainWindowControls));
   ShowWindow(control(Control::Button7), SW_HIDE);  // idle: Stop hidden
 
   for (Control box : {Control::ComboBox1, Control::ComboBox3}) {
@@ -196,15 +193,19 @@ void MainWindow::createControls() {
 
   HWND list = control(Control::ListView1);
   SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-  // The one column leaves room for the vertical scroll bar of a long script, so
-  // that no horizontal one appears beside it.
-  RECT client{};
-  GetClientRect(list, &client);
   LVCOLUMNW column{};
   column.mask = LVCF_WIDTH;
-  column.cx = client.right - GetSystemMetrics(SM_CXVSCROLL);
+  column.cx = listColumnWidth();
   SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
   repeatText_ = controlText(Control::Edit3);
+}
+
+// The one column leaves room for the vertical scroll bar of a long script, so
+// that no horizontal one appears beside it.
+int MainWindow::listColumnWidth() const {
+  RECT client{};
+  GetClientRect(control(Control::ListView1), &client);
+  return client.right - systemMetricForDpi(SM_CXVSCROLL, layout_.dpi());
 }
 
 void MainWindow::runStartupSequence() {

@@ -65,6 +65,7 @@ class MainWindow final : public RunnerView {
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void onCreate();
   void createControls();
+  int listColumnWidth() const;
   void runStartupSequence();
   void onStartupRead(WPARAM result, LPARAM value);
   void onCommand(int id, int code);
@@ -86,7 +87,7 @@ class MainWindow final : public RunnerView {
   DWORD uiThread_ = 0;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
-  UniqueGdiObject font_;
+  ControlLayout layout_;
   std::unique_ptr<TrayIcon> tray_;
   std::shared_ptr<StartupReads> startupReads_;  // the notice pages, read on a worker
   std::atomic<int32_t> capturedX_{0};

@@ -4,6 +4,8 @@
 
 #include "app/main_window_controls.h"
 #include "platform/gbk_text_win.h"
+#include "ui/dpi_scale.h"
+#include "ui/dpi_win.h"
 
 namespace qelvo {
 
@@ -77,7 +79,8 @@ void TrayIcon::popUpMenu() {
   // Foreground first and the empty message after: otherwise a click elsewhere
   // would not close the menu.
   SetForegroundWindow(owner_);
-  TrackPopupMenu(menu.get(), TPM_RIGHTALIGN, at.x - 5, at.y - 5, 0, owner_, nullptr);
+  const int offset = scaleToDpi(5, windowDpi(owner_));
+  TrackPopupMenu(menu.get(), TPM_RIGHTALIGN, at.x - offset, at.y - offset, 0, owner_, nullptr);
   PostMessageW(owner_, WM_NULL, 0, 0);
 }
 

@@ -52,6 +52,9 @@ class UpdateNotice {
           return 0;
         }
         break;
+      case WM_DPICHANGED:
+        layout_.onDpiChanged(wp, lp);
+        return 0;
       case WM_CLOSE:
         owner_.enable();
         DestroyWindow(window_);
@@ -64,30 +67,21 @@ class UpdateNotice {
 
   HWND window_ = nullptr;
   DisabledOwner owner_;
+  ControlLayout layout_;
 };
-
-UniqueGdiObject messageFont() {
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return {};
-  return UniqueGdiObject(CreateFontIndirectW(&metrics.lfMessageFont));
-}
 
 void UpdateNotice::show(std::string_view gbkSiteName, std::string_view downloadUrl) {
   if (!registerWindowClass({.name = kClassName, .procedure = windowProc})) return;
-  const POINT at = centredOnScreen(kWidth, kHeight);
+  const RECT at = centredWindowRect(kWidth, kHeight);
   CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kClassName, L"更新提示：",
-                  WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, at.x, at.y, kWidth, kHeight, owner_.owner(), nullptr,
-                  GetModuleHandleW(nullptr), this);
+                  WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                  owner_.owner(), nullptr, GetModuleHandleW(nullptr), this);
   if (!window_) return;
-  const UniqueGdiObject font = messageFont();
-
   const std::string label = std::string("  Qelvo有新版本，如需更新请访问") + std::string(gbkSiteName) +
                             "搜索“Qelvo”、或者直接点击以下地址下载新版本Qelvo。";
-  createControl(window_, {kLabelId, ControlKind::WrappedLabel, {0, 8, 224, 48}, label, false},
-                static_cast<HFONT>(font.get()));
-  const HWND link =
-      createControl(window_, {kLinkId, ControlKind::HypertextBox, {0, 48, 224, 80}, {}, false}, nullptr);
+  layout_.create(window_, {{kLabelId, ControlKind::WrappedLabel, {0, 8, 224, 48}, label, false},
+                           {kLinkId, ControlKind::HypertextBox, {0, 48, 224, 80}, {}, false}});
+  const HWND link = GetDlgItem(window_, kLinkId);
   const std::string url = escapeMarkup(downloadUrl);
   if (link) setHypertextContent(link, "<a href=\"" + url + "\">" + url + "</a>");
   runModal(window_, owner_);

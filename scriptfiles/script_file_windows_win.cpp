@@ -173,15 +173,16 @@ class ScriptFileWindow {
 
   HWND window_ = nullptr;
   DisabledOwner owner_;
+  ControlLayout controls_;
 };
 
 void ScriptFileWindow::runModal() {
   if (!registerWindowClass({.name = layout_.className, .procedure = windowProc})) return;
   // No WS_CLIPCHILDREN: the labels are transparent, the window paints beneath them.
   constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-  const POINT at = centredOnScreen(layout_.width, layout_.height);
-  CreateWindowExW(WS_EX_DLGMODALFRAME, layout_.className, widen(layout_.title).c_str(), style, at.x, at.y,
-                  layout_.width, layout_.height, owner_.owner(), nullptr, GetModuleHandleW(nullptr), this);
+  const RECT at = centredWindowRect(layout_.width, layout_.height);
+  CreateWindowExW(WS_EX_DLGMODALFRAME, layout_.className, widen(layout_.title).c_str(), style, at.left, at.top,
+                  at.right - at.left, at.bottom - at.top, owner_.owner(), nullptr, GetModuleHandleW(nullptr), this);
   if (window_) qelvo::runModal(window_, owner_, control(layout_.firstFocus));
 }
 
@@ -198,8 +199,7 @@ LRESULT CALLBACK ScriptFileWindow::windowProc(HWND window, UINT message, WPARAM 
 LRESULT ScriptFileWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
-      createControls(window_, layout_.controls, static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)),
-                     layout_.defaultButton);
+      controls_.create(window_, placementsOf(layout_.controls, layout_.defaultButton));
       onCreated();
       return 0;
     case WM_CTLCOLORSTATIC: {
@@ -209,6 +209,9 @@ LRESULT ScriptFileWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lPar
       SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
       return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
     }
+    case WM_DPICHANGED:
+      controls_.onDpiChanged(wParam, lParam);
+      return 0;
     case DM_GETDEFID:
       return MAKELRESULT(layout_.defaultButton, DC_HASDEFID);
     case WM_COMMAND:

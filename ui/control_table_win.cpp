@@ -3,14 +3,19 @@
 #include <commctrl.h>
 
 #include "platform/gbk_text_win.h"
+#include "ui/dpi_scale.h"
+#include "ui/dpi_win.h"
 #include "ui/hypertext_box_win.h"
 
 namespace qelvo {
+namespace {
 
-HWND createControl(HWND parent, const ControlPlacement& c, HFONT font) {
-  const RECT& r = c.rect;
+// The dropped list of a drop-down list at 96 DPI; the closed box keeps the font's height.
+constexpr int kDroppedListHeight = 300;
+
+HWND createControl(HWND parent, const ControlPlacement& c, const RECT& r, HFONT font) {
   const int width = r.right - r.left;
-  int height = r.bottom - r.top;
+  const int height = r.bottom - r.top;
   const wchar_t* cls = L"STATIC";
   DWORD style = WS_CHILD | WS_VISIBLE;
   DWORD exStyle = 0;
@@ -34,7 +39,6 @@ HWND createControl(HWND parent, const ControlPlacement& c, HFONT font) {
     case ControlKind::DropDownList:
       cls = WC_COMBOBOXW;
       style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
-      height += 300;  // the dropped list; the closed box keeps the font's height
       break;
     case ControlKind::ListView:
       // A picture of data kept elsewhere: it asks for the rows it paints (LVN_GETDISPINFO).
@@ -63,6 +67,53 @@ HWND createControl(HWND parent, const ControlPlacement& c, HFONT font) {
                                  nullptr);
   if (h && font) SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return h;
+}
+
+}  // namespace
+
+int ControlLayout::scale(int length) const { return scaleToDpi(length, dpi_); }
+
+RECT ControlLayout::scaledRect(const ControlPlacement& c) const {
+  const ScaledBox box = scaleToDpi(
+      ScaledBox{c.rect.left, c.rect.top, c.rect.right - c.rect.left, c.rect.bottom - c.rect.top}, dpi_);
+  int height = box.height;
+  if (c.kind == ControlKind::DropDownList) height += scale(kDroppedListHeight);
+  return {box.x, box.y, box.x + box.width, box.y + height};
+}
+
+void ControlLayout::create(HWND parent, std::vector<ControlPlacement> controls) {
+  parent_ = parent;
+  dpi_ = windowDpi(parent);
+  controls_ = std::move(controls);
+  font_ = createLayoutFont(dpi_);
+  for (const ControlPlacement& c : controls_) {
+    const HWND h = createControl(parent, c, scaledRect(c), font());
+    if (c.kind == ControlKind::HypertextBox) setHypertextDpi(h, dpi_);
+  }
+}
+
+void ControlLayout::setDpi(int dpi) {
+  dpi_ = dpi;
+  UniqueGdiObject font = createLayoutFont(dpi);
+  for (const ControlPlacement& c : controls_) {
+    const HWND h = GetDlgItem(parent_, c.id);
+    if (!h) continue;
+    const RECT r = scaledRect(c);
+    SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (c.kind == ControlKind::HypertextBox) {
+      setHypertextDpi(h, dpi);
+    } else {
+      SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    }
+  }
+  font_ = std::move(font);  // the old font goes once no control uses it
+  InvalidateRect(parent_, nullptr, TRUE);
+}
+
+void ControlLayout::onDpiChanged(WPARAM wParam, LPARAM lParam) {
+  const RECT& r = *reinterpret_cast<const RECT*>(lParam);
+  SetWindowPos(parent_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  setDpi(HIWORD(wParam));
 }
 
 }  // namespace qelvo

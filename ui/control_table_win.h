@@ -4,6 +4,9 @@
 #include <windows.h>
 
 #include <string_view>
+#include <vector>
+
+#include "platform/unique_handle_win.h"
 
 namespace qelvo {
 
@@ -35,27 +38,53 @@ struct ControlSpecFor {
 struct ControlPlacement {
   int id;
   ControlKind kind;
-  RECT rect;               // in the parent's client coordinates
+  RECT rect;               // in the parent's client coordinates, at 96 DPI
   std::string_view text;
   bool defaultButton;      // what Enter presses
 };
-HWND createControl(HWND parent, const ControlPlacement& control, HFONT font);
 
-// Creates the table's controls in order (later rows lie above earlier ones);
-// controls inside the group box are children of the window at the group box's
-// origin plus their offset.
+// The table's rows as placements in the window: controls inside the group box
+// at the group box's origin plus their offset.
 template <typename Table>
-void createControls(HWND parent, const Table& table, HFONT font, int defaultButton = 0) {
+std::vector<ControlPlacement> placementsOf(const Table& table, int defaultButton = 0) {
   POINT group{};
   for (const auto& c : table) {
     if (c.kind == ControlKind::GroupBox) group = {c.x, c.y};
   }
+  std::vector<ControlPlacement> out;
   for (const auto& c : table) {
     const int x = c.inGroupBox ? group.x + c.x : c.x;
     const int y = c.inGroupBox ? group.y + c.y : c.y;
     const int id = static_cast<int>(c.id);
-    createControl(parent, {id, c.kind, {x, y, x + c.width, y + c.height}, c.text, id == defaultButton}, font);
+    out.push_back({id, c.kind, {x, y, x + c.width, y + c.height}, c.text, id == defaultButton});
   }
+  return out;
 }
+
+// A window's controls, laid out from their 96-DPI placements at the window's
+// DPI with the layout font of that DPI, and laid out again, fonts and all, when
+// the window comes to a monitor of another DPI. One per window; it owns the font.
+class ControlLayout {
+ public:
+  // Creates the controls in order (later rows lie above earlier ones).
+  void create(HWND parent, std::vector<ControlPlacement> controls);
+  // Moves every control to its rectangle at this DPI and gives it that DPI's font.
+  void setDpi(int dpi);
+  // WM_DPICHANGED: the window takes the suggested rectangle, the controls follow.
+  void onDpiChanged(WPARAM wParam, LPARAM lParam);
+
+  int dpi() const { return dpi_; }
+  int scale(int length) const;
+  HFONT font() const { return static_cast<HFONT>(font_.get()); }
+  const std::vector<ControlPlacement>& placements() const { return controls_; }
+  // A placement's rectangle at the current DPI.
+  RECT scaledRect(const ControlPlacement& control) const;
+
+ private:
+  HWND parent_ = nullptr;
+  int dpi_ = 96;
+  std::vector<ControlPlacement> controls_;
+  UniqueGdiObject font_;
+};
 
 }  // namespace qelvo

@@ -10,6 +10,7 @@
 
 #include "platform/gbk_text_win.h"
 #include "platform/unique_handle_win.h"
+#include "ui/dpi_scale.h"
 #include "ui/gdi_win.h"
 #include "ui/hypertext_markup.h"
 #include "ui/window_object_win.h"
@@ -19,7 +20,7 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"QelvoHypertextBox";
 constexpr COLORREF kLinkColor = RGB(0, 0, 238);
-// Pixel heights for <font size=1..7>; 3 is the dialog text size.
+// Pixel heights at 96 DPI for <font size=1..7>; 3 is the dialog text size.
 constexpr std::array<int, 7> kSizePixels{10, 11, 12, 14, 18, 24, 32};
 
 struct FontKey {
@@ -46,7 +47,8 @@ struct BoxState {
   int laidHeight = -1;
   std::string pressedHref;
   bool pressed = false;
-  std::vector<std::pair<FontKey, UniqueGdiObject>> fonts;
+  int dpi = kLayoutDpi;
+  std::vector<std::pair<FontKey, UniqueGdiObject>> fonts;  // at dpi
 
   HFONT font(const FontKey& key) {
     for (auto& [k, f] : fonts)
@@ -58,7 +60,7 @@ struct BoxState {
       lf = metrics.lfMessageFont;
     else
       GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
-    lf.lfHeight = -kSizePixels[static_cast<size_t>(std::clamp(key.size, 1, 7) - 1)];
+    lf.lfHeight = -scaleToDpi(kSizePixels[static_cast<size_t>(std::clamp(key.size, 1, 7) - 1)], dpi);
     lf.lfWidth = 0;
     lf.lfWeight = key.bold ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = key.italic;
@@ -364,6 +366,15 @@ std::vector<HypertextPiece> hypertextLayout(HWND box) {
                                  colorOf(run, plain), piece.rect.bottom - piece.rect.top, run.href});
   }
   return out;
+}
+
+void setHypertextDpi(HWND box, int dpi) {
+  BoxState* st = stateOf(box);
+  if (!st || st->dpi == dpi) return;
+  st->dpi = dpi;
+  st->fonts.clear();
+  st->dirty = true;
+  InvalidateRect(box, nullptr, TRUE);
 }
 
 HypertextLinkOpener setHypertextLinkOpener(HypertextLinkOpener opener) {

@@ -18,6 +18,10 @@ HWND createHypertextBox(HWND parent, int x, int y, int width, int height, int id
 // shown text, line breaks as CR LF.
 void setHypertextContent(HWND box, std::string_view gbkMarkup);
 
+// The DPI the box draws at: its text sizes are those of 96 DPI scaled to it.
+// The window's control layout keeps it; 96 until set.
+void setHypertextDpi(HWND box, int dpi);
+
 // One laid-out piece of text as the box draws it, in client coordinates.
 struct HypertextPiece {
   RECT rect;

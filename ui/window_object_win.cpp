@@ -1,5 +1,8 @@
 #include "ui/window_object_win.h"
 
+#include "ui/dpi_scale.h"
+#include "ui/dpi_win.h"
+
 namespace qelvo {
 
 bool registerWindowClass(const WindowClass& cls) {
@@ -19,8 +22,13 @@ bool registerWindowClass(const WindowClass& cls) {
   return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-POINT centredOnScreen(int width, int height) {
-  return {(GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2};
+RECT centredWindowRect(int width, int height) {
+  const int dpi = windowDpi(nullptr);
+  const int w = scaleToDpi(width, dpi);
+  const int h = scaleToDpi(height, dpi);
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
+  const int y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
+  return {x, y, x + w, y + h};
 }
 
 std::wstring windowText(HWND window) {

@@ -45,8 +45,9 @@ struct WindowClass {
 };
 bool registerWindowClass(const WindowClass& cls);
 
-// The top-left corner that centres a window of this outer size on the primary screen.
-POINT centredOnScreen(int width, int height);
+// A top-level window's outer rectangle: the layout's outer size (96 DPI) at the
+// system's DPI, centred on the primary screen.
+RECT centredWindowRect(int width, int height);
 
 // The window's text through WM_GETTEXT, so that it also works from other threads.
 std::wstring windowText(HWND window);
