@@ -29,6 +29,9 @@ start_prefix_server() {  # prefix, locale
     /usr/lib/wine/wineserver64 -w 2>/dev/null || true
     /usr/lib/wine/wineserver64 -p
     /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
+    # 96 DPI, whatever a test that set another and was cut off left behind.
+    /usr/lib/wine/wine64 reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f \
+      >/dev/null 2>&1 </dev/null || true
   )
 }
 

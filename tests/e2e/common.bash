@@ -25,6 +25,8 @@ qelvo_pid=""
 target_pid=""
 failure_log=""  # a log the test wants shown when it fails
 
+dpi_set=""  # the test changed the prefix's DPI: the clean-up puts 96 back
+
 # Every program the test left running is a background job of this shell.
 cleanup() {
   local pids
@@ -34,6 +36,7 @@ cleanup() {
     kill $pids 2>/dev/null || true
     wait 2>/dev/null || true
   fi
+  if [ -n "$dpi_set" ]; then set_dpi 96 || echo "could not set the DPI back to 96" >&2; fi
   chmod -R u+w "$work" 2>/dev/null || true
   rm -rf "$work"
   if declare -F stop_wine_session >/dev/null; then stop_wine_session; fi
@@ -72,6 +75,13 @@ press_key() {
   xdotool keydown "$1"; sleep "${2:-0.3}"; xdotool keyup "$1"
   if [ -n "${3:-}" ]; then xdotool keyup "$3"; fi
   sleep 0.1
+}
+
+# The prefix's DPI for the programs started after (Wine reads it at a process's
+# start). Every test runs at 96 but the one that sets another.
+set_dpi() {  # dpi
+  dpi_set=1
+  "$WINE_RUN" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
 }
 
 # --- The main window, read and poked through tests/e2e/qelvo_probe.cpp.

@@ -12,6 +12,7 @@
 //   settext <name> <text>  set a control's text
 //   command <name>         post the click of a button (its WM_COMMAND) to the main window
 //   shown                  1 when the main window is visible, else 0
+//   awareness              the main window's DPI awareness: 0 none, 1 the system's, 2 per monitor
 //   message                text of the open message box, exit 1 when none
 //   closemessage           press OK on the open message box
 //   find <title>           "x y w h visible enabled" of a top-level window by title, exit 1 when none
@@ -167,6 +168,8 @@ bool processCreated(HWND h, double& createdMs) {
 
 int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
+  // Rectangles in the screen's own pixels, as xdotool uses them, at any DPI.
+  SetProcessDPIAware();
   if (argc < 2) return 2;
   std::string command = argv[1];
 
@@ -288,6 +291,18 @@ int main(int argc, char** argv) {
   if (command == "rowrect" && argc > 2) return rowRect(control(main, list), atoi(argv[2]));
   if (command == "shown") {
     printf("%d\n", IsWindowVisible(main) ? 1 : 0);
+    return 0;
+  }
+  if (command == "awareness") {
+    using ContextOf = HANDLE(WINAPI*)(HWND);
+    using AwarenessOf = int(WINAPI*)(HANDLE);
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    const auto contextOf =
+        reinterpret_cast<ContextOf>(reinterpret_cast<void*>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+    const auto awarenessOf = reinterpret_cast<AwarenessOf>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+    if (!contextOf || !awarenessOf) return 1;
+    printf("%d\n", awarenessOf(contextOf(main)));
     return 0;
   }
   if (command == "close") {
