@@ -91,8 +91,11 @@ MainWindow::~MainWindow() {
 HWND MainWindow::create(HINSTANCE instance) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
-  bigIcon_ = loadAppIcon(instance, GetSystemMetrics(SM_CXICON));
-  smallIcon_ = loadAppIcon(instance, GetSystemMetrics(SM_CXSMICON));
+  // The taskbar and the notification area are on the primary screen: the
+  // system's DPI gives the icons' sizes.
+  const int dpi = windowDpi(nullptr);
+  bigIcon_ = loadAppIcon(instance, systemMetricForDpi(SM_CXICON, dpi));
+  smallIcon_ = loadAppIcon(instance, systemMetricForDpi(SM_CXSMICON, dpi));
   if (!registerWindowClass({.name = kWindowClass,
                             .procedure = windowProc,
                             .background = GetSysColorBrush(COLOR_BTNFACE),

@@ -14,7 +14,7 @@ for preset in native win64 win32; do
 done
 
 source "$root/tools/wine-session.sh"
-start_wine_session
+QELVO_DPI=96 start_wine_session  # the tests that want another DPI set it themselves
 
 status=0
 summary=()

@@ -1,6 +1,7 @@
 # Sourced by the test, run and benchmark commands: a virtual display when there is
 # none (or when QELVO_XVFB=1), and one persistent wineserver for the whole session,
 # whose services are started up front so they never hold a test's output open.
+# The prefixes are set to QELVO_DPI (default 96) for the session.
 root=${root:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 export WINEPREFIX="$root/build/wineprefix" WINEARCH=win64 WINEDEBUG=-all LC_ALL=zh_CN.UTF-8
 QELVO_WINEPREFIX_1252="$root/build/wineprefix-1252"
@@ -29,8 +30,9 @@ start_prefix_server() {  # prefix, locale
     /usr/lib/wine/wineserver64 -w 2>/dev/null || true
     /usr/lib/wine/wineserver64 -p
     /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
-    # 96 DPI, whatever a test that set another and was cut off left behind.
-    /usr/lib/wine/wine64 reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f \
+    # The DPI the programs start at (QELVO_DPI, else 96), whatever a test that
+    # set another and was cut off left behind.
+    /usr/lib/wine/wine64 reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "${QELVO_DPI:-96}" /f \
       >/dev/null 2>&1 </dev/null || true
   )
 }
