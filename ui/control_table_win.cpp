@@ -71,13 +71,11 @@ HWND createControl(HWND parent, const ControlPlacement& c, const RECT& r, HFONT 
 
 }  // namespace
 
-int ControlLayout::scale(int length) const { return scaleToDpi(length, dpi_); }
-
 RECT ControlLayout::scaledRect(const ControlPlacement& c) const {
   const ScaledBox box = scaleToDpi(
       ScaledBox{c.rect.left, c.rect.top, c.rect.right - c.rect.left, c.rect.bottom - c.rect.top}, dpi_);
   int height = box.height;
-  if (c.kind == ControlKind::DropDownList) height += scale(kDroppedListHeight);
+  if (c.kind == ControlKind::DropDownList) height += scaleToDpi(kDroppedListHeight, dpi_);
   return {box.x, box.y, box.x + box.width, box.y + height};
 }
 
@@ -87,7 +85,7 @@ void ControlLayout::create(HWND parent, std::vector<ControlPlacement> controls) 
   controls_ = std::move(controls);
   font_ = createLayoutFont(dpi_);
   for (const ControlPlacement& c : controls_) {
-    const HWND h = createControl(parent, c, scaledRect(c), font());
+    const HWND h = createControl(parent, c, scaledRect(c), static_cast<HFONT>(font_.get()));
     if (c.kind == ControlKind::HypertextBox) setHypertextDpi(h, dpi_);
   }
 }

@@ -39,7 +39,7 @@ struct ControlPlacement {
   int id;
   ControlKind kind;
   RECT rect;               // in the parent's client coordinates, at 96 DPI
-  std::string_view text;
+  std::string_view text;   // read when the control is created
   bool defaultButton;      // what Enter presses
 };
 
@@ -74,13 +74,11 @@ class ControlLayout {
   void onDpiChanged(WPARAM wParam, LPARAM lParam);
 
   int dpi() const { return dpi_; }
-  int scale(int length) const;
-  HFONT font() const { return static_cast<HFONT>(font_.get()); }
-  const std::vector<ControlPlacement>& placements() const { return controls_; }
+
+ private:
   // A placement's rectangle at the current DPI.
   RECT scaledRect(const ControlPlacement& control) const;
 
- private:
   HWND parent_ = nullptr;
   int dpi_ = 96;
   std::vector<ControlPlacement> controls_;

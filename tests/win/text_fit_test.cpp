@@ -253,7 +253,7 @@ TEST(TextFit, MainWindowAtEveryDpi) {
 }
 
 // Each table row lands on its rectangle scaled to the DPI, with the font of that DPI.
-TEST(TextFit, MainWindowControlsFollowTheDpi) {
+TEST(DpiLayout, MainWindowControlsFollowTheDpi) {
   WindowsInputActions input;
   NoMessages messages;
   MainWindow window(MainWindowServices{input, messages, [] {}, false});
