@@ -254,8 +254,8 @@ void paintGroupBox(const Theme& theme, const DpiLook& look, HWND box, HDC dc) no
   const int lineY = rc.top + tm.tmHeight / 2;
 
   // Only the frame and the caption: the inside belongs to the parent, and the
-  // controls drawn over it are siblings that must not be painted over.
-  // Inside the frame: a wide pen stays within the box.
+  // controls drawn over it are siblings that must not be painted over. The frame
+  // is drawn inside the box, however wide the line is at this DPI.
   const Pen pen(CreatePen(PS_INSIDEFRAME, m.line, s.groupBorder));
   if (pen) {
     const Selected outline(dc, pen.get());
@@ -325,7 +325,8 @@ void paintDropDownList(const Theme& theme, const DpiLook& look, HWND combo, HDC 
   const Pen pen(CreatePen(PS_SOLID, 1, enabled ? s.editFocus : GetSysColor(COLOR_GRAYTEXT)));
   if (pen) {
     const Selected chevron(dc, pen.get());
-    for (int k = 0; k < m.chevronStroke; ++k) {  // a line ends short of its last point: one further
+    // Polyline leaves out the last point of the line, so the right arm ends one further.
+    for (int k = 0; k < m.chevronStroke; ++k) {
       const POINT v[3] = {{cx - 2 * c, cy - c + k}, {cx, cy + c + k}, {cx + 2 * c + 1, cy - c - 1 + k}};
       Polyline(dc, v, 3);
     }
@@ -348,6 +349,7 @@ void paintFlatFrame(const Theme& theme, const DpiLook& look, HWND control, bool 
   OffsetRect(&rc, -rc.left, -rc.top);
   const int line = look.metrics.line < edge ? look.metrics.line : edge;
   frame(dc.get(), rc, focused ? theme.skin.editFocus : theme.skin.editBorder, line);
+  if (edge <= line) return;  // a plain one-pixel border is all there is
   InflateRect(&rc, -line, -line);
   const bool edit = SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL;
   frame(dc.get(), rc, edit ? theme.skin.editBackground : theme.skin.listBackground, edge - line);

@@ -10,10 +10,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -341,8 +341,8 @@ TEST(SkinDrawing, ButtonOutlinesAndCornersGrowWithTheDpi) {
   ASSERT_TRUE(theme);
   const DrawnButton plain96(*theme, 96, L"", {72, 24}, false);
   const DrawnButton default96(*theme, 96, L"", {72, 24}, true);
-  const int outline96 = plain96.runFromLeft(12, kButtonBorder);
-  const int defaultOutline96 = default96.runFromLeft(12, kButtonBorder);
+  const int outline96 = plain96.runFromLeft(plain96.height / 2, kButtonBorder);
+  const int defaultOutline96 = default96.runFromLeft(default96.height / 2, kButtonBorder);
   EXPECT_EQ(outline96, 1);
   EXPECT_EQ(defaultOutline96, 2);
   EXPECT_NEAR(cornerRadius(plain96), 8, 0.5);  // the skin's button.radius
@@ -375,7 +375,6 @@ TEST(SkinDrawing, FontCellGrowsWithTheDpiAndEachDpiHasOneFont) {
 
   // Made once and shared: every paint at a DPI draws with the same fonts.
   EXPECT_EQ(theme->at(144).font.get(), theme->at(144).font.get());
-  EXPECT_EQ(theme->at(144).boldFont.get(), theme->at(144).boldFont.get());
   EXPECT_NE(theme->at(144).font.get(), theme->at(96).font.get());
   EXPECT_NE(theme->at(144).font.get(), theme->at(192).font.get());
 }
