@@ -271,6 +271,13 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
       if (r != -1) finishWindow(theme, hwnd, state);  // may end our subclass: state is gone then
       return r;
     }
+    case WM_INITDIALOG:
+      if (role == Role::dialog) {
+        const LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
+        qelvo::skin::fitMessageText(hwnd);
+        return r;
+      }
+      break;
     case WM_SETFONT:
       if (takesSkinFont(role)) wp = reinterpret_cast<WPARAM>(skinFontFor(lookOf(theme, hwnd), wp));
       break;

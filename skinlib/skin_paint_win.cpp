@@ -355,4 +355,46 @@ void paintFlatFrame(const Theme& theme, const DpiLook& look, HWND control, bool 
   frame(dc.get(), rc, edit ? theme.skin.editBackground : theme.skin.listBackground, edge - line);
 }
 
+void fitMessageText(HWND box) noexcept {
+  // The system's message boxes: dialogs of user32 (of no module under Wine) with
+  // their text under the id 0xFFFF. Other dialogs keep their layout.
+  constexpr int kMessageTextId = 0xFFFF;
+  const auto owner = reinterpret_cast<HMODULE>(GetWindowLongPtrW(box, GWLP_HINSTANCE));
+  if (owner != nullptr && owner != GetModuleHandleW(L"user32.dll")) return;
+  HWND text = GetDlgItem(box, kMessageTextId);
+  RECT shown;
+  if (!text || !GetClientRect(text, &shown)) return;
+  const std::wstring words = windowText(text);
+  RECT needed = shown;
+  {
+    const WindowDc dc(text, WindowDc::client);
+    if (!dc.get() || words.empty()) return;
+    const Selected font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(text, WM_GETFONT, 0, 0)));
+    UINT format = DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS;
+    if (GetWindowLongPtrW(text, GWL_STYLE) & SS_NOPREFIX) format |= DT_NOPREFIX;
+    DrawTextW(dc.get(), words.c_str(), static_cast<int>(words.size()), &needed, format);
+  }
+  const int grow = needed.bottom - shown.bottom;
+  if (grow <= 0) return;
+  // The text grows by the lines it needs; what lies below it (the buttons) moves down.
+  RECT textRect;
+  GetWindowRect(text, &textRect);
+  constexpr UINT kKeep = SWP_NOZORDER | SWP_NOACTIVATE;
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT r;
+    GetWindowRect(child, &r);
+    if (child == text) {
+      SetWindowPos(text, nullptr, 0, 0, r.right - r.left, r.bottom - r.top + grow, kKeep | SWP_NOMOVE);
+    } else if (r.top >= textRect.bottom) {
+      POINT at{r.left, r.top};
+      ScreenToClient(box, &at);
+      SetWindowPos(child, nullptr, at.x, at.y + grow, 0, 0, kKeep | SWP_NOSIZE);
+    }
+  }
+  RECT outer;
+  GetWindowRect(box, &outer);
+  SetWindowPos(box, nullptr, outer.left, outer.top - grow / 2, outer.right - outer.left, outer.bottom - outer.top + grow,
+               kKeep);
+}
+
 }  // namespace qelvo::skin

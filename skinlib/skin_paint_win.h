@@ -58,5 +58,8 @@ void paintGroupBox(const Theme& theme, const DpiLook& look, HWND box, HDC dc) no
 void paintDropDownList(const Theme& theme, const DpiLook& look, HWND combo, HDC dc) noexcept;
 // Redraws the sunken client edge of an edit box or list as a thin flat frame.
 void paintFlatFrame(const Theme& theme, const DpiLook& look, HWND control, bool focused) noexcept;
+// A message box sizes its text for the font it asked for; in the skin's font,
+// wider at some DPIs, the text may need more lines, and the box grows to show them.
+void fitMessageText(HWND box) noexcept;
 
 }  // namespace qelvo::skin

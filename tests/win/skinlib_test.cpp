@@ -510,6 +510,59 @@ TEST(SkinLibraryInChild, SkinsMessageBoxesOfWorkerThreads) {
   CloseHandle(worker);
 }
 
+// A message box lays its text out for the font it asks for. With the skin's
+// font (here a large one) the box must still show all of the text.
+TEST(SkinLibraryInChild, MessageTextShowsWholeInTheSkinsFont) {
+  IN_CHILD_ONLY();
+  const Library lib = loadLibrary();
+  ASSERT_TRUE(lib.attach);
+  std::string skin = kTestSkin;
+  skin.replace(skin.find("font.size = 10"), 14, "font.size = 16");
+  ASSERT_EQ(attachCopy(lib, skin), 1);
+
+  HANDLE worker = CreateThread(
+      nullptr, 0, [](void*) -> DWORD {
+        MessageBoxW(nullptr, L"取当前坐标成功，已复制到坐标编辑框。", L"信息：", MB_OK | MB_TASKMODAL);
+        return 0;
+      },
+      nullptr, 0, nullptr);
+  ASSERT_NE(worker, nullptr);
+  HWND box = nullptr;
+  for (int i = 0; i < 500 && !box; ++i) {
+    Sleep(20);
+    box = FindWindowW(L"#32770", L"信息：");
+  }
+  ASSERT_NE(box, nullptr);
+  HWND text = GetDlgItem(box, 0xFFFF);  // the text of a message box
+  HWND ok = GetDlgItem(box, IDOK);
+  ASSERT_TRUE(text && ok);
+  EXPECT_EQ(fontOf(text).lfHeight, qelvo::skin::fontHeight(16, qelvo::skin::dpiOf(text)));
+
+  RECT shown, needed;
+  GetClientRect(text, &shown);
+  needed = shown;
+  HDC dc = GetDC(text);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(text, WM_GETFONT, 0, 0)));
+  wchar_t words[256];
+  DrawTextW(dc, words, GetWindowTextW(text, words, 256), &needed, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+  SelectObject(dc, old);
+  ReleaseDC(text, dc);
+  EXPECT_LE(needed.bottom, shown.bottom);
+  EXPECT_LE(needed.right, shown.right);
+  // The button sits below the text, inside the box.
+  RECT textRect, okRect, client;
+  GetWindowRect(text, &textRect);
+  GetWindowRect(ok, &okRect);
+  GetClientRect(box, &client);
+  MapWindowPoints(box, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  EXPECT_GE(okRect.top, textRect.bottom);
+  EXPECT_LE(okRect.bottom, client.bottom);
+
+  PostMessageW(box, WM_COMMAND, IDOK, reinterpret_cast<LPARAM>(ok));
+  EXPECT_EQ(WaitForSingleObject(worker, 10000), WAIT_OBJECT_0);
+  CloseHandle(worker);
+}
+
 TEST(SkinLibraryInChild, RejectsDamagedSkinsAndLeavesWindowsAlone) {
   IN_CHILD_ONLY();
   const Library lib = loadLibrary();
@@ -582,6 +635,9 @@ TEST(SkinLibrary, SkinsWindowsOfEveryThreadAfterAttach) {
 }
 TEST(SkinLibrary, SkinsMessageBoxesOfWorkerThreads) {
   EXPECT_EQ(runInChild("SkinsMessageBoxesOfWorkerThreads"), kChildPassed);
+}
+TEST(SkinLibrary, MessageTextShowsWholeInTheSkinsFont) {
+  EXPECT_EQ(runInChild("MessageTextShowsWholeInTheSkinsFont"), kChildPassed);
 }
 TEST(SkinLibrary, RejectsDamagedSkinsAndLeavesWindowsAlone) {
   EXPECT_EQ(runInChild("RejectsDamagedSkinsAndLeavesWindowsAlone"), kChildPassed);
