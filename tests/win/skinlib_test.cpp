@@ -480,34 +480,52 @@ TEST(SkinLibraryInChild, SkinsWindowsOfEveryThreadAfterAttach) {
   DestroyWindow(before.frame);
 }
 
+// A message box shown from a worker thread, as the Home key's thread shows one.
+class WorkerMessage {
+ public:
+  explicit WorkerMessage(const wchar_t* text)  // text: a literal, alive for the thread
+      : thread_(CreateThread(
+            nullptr, 0,
+            [](void* p) -> DWORD {
+              MessageBoxW(nullptr, static_cast<const wchar_t*>(p), L"信息：", MB_OK | MB_TASKMODAL);
+              return 0;
+            },
+            const_cast<wchar_t*>(text), 0, nullptr)) {
+    for (int i = 0; i < 500 && thread_ && !box; ++i) {
+      Sleep(20);
+      box = FindWindowW(L"#32770", L"信息：");
+    }
+  }
+  // Ends the box with its OK button, the way Enter does.
+  ~WorkerMessage() {
+    if (!thread_) return;
+    if (box) PostMessageW(box, WM_COMMAND, IDOK, reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    EXPECT_EQ(WaitForSingleObject(thread_, 10000), WAIT_OBJECT_0);
+    CloseHandle(thread_);
+  }
+  WorkerMessage(const WorkerMessage&) = delete;
+  WorkerMessage& operator=(const WorkerMessage&) = delete;
+
+  HWND box = nullptr;
+
+ private:
+  HANDLE thread_;
+};
+
 TEST(SkinLibraryInChild, SkinsMessageBoxesOfWorkerThreads) {
   IN_CHILD_ONLY();
   const Library lib = loadLibrary();
   ASSERT_TRUE(lib.attach);
   ASSERT_EQ(attachCopy(lib, kTestSkin), 1);
 
-  HANDLE worker = CreateThread(
-      nullptr, 0, [](void*) -> DWORD {
-        MessageBoxW(nullptr, L"已获取鼠标坐标", L"信息：", MB_OK | MB_TASKMODAL);
-        return 0;
-      },
-      nullptr, 0, nullptr);
-  ASSERT_NE(worker, nullptr);
-  HWND box = nullptr;
-  for (int i = 0; i < 500 && !box; ++i) {
-    Sleep(20);
-    box = FindWindowW(L"#32770", L"信息：");
-  }
-  ASSERT_NE(box, nullptr);
-  HWND ok = GetDlgItem(box, IDOK);
+  const WorkerMessage message(L"已获取鼠标坐标");
+  ASSERT_NE(message.box, nullptr);
+  HWND ok = GetDlgItem(message.box, IDOK);
   ASSERT_NE(ok, nullptr);
   EXPECT_EQ(buttonType(ok), BS_OWNERDRAW);
   EXPECT_EQ(fontFace(ok), L"WenQuanYi Micro Hei");
-  EXPECT_EQ(brushColour(colourAnswer(box, WM_CTLCOLORDLG, box)), kWindowBackground);
-  // The button still works as the box's default: Enter and OK end it.
-  PostMessageW(box, WM_COMMAND, IDOK, reinterpret_cast<LPARAM>(ok));
-  EXPECT_EQ(WaitForSingleObject(worker, 10000), WAIT_OBJECT_0);
-  CloseHandle(worker);
+  EXPECT_EQ(brushColour(colourAnswer(message.box, WM_CTLCOLORDLG, message.box)), kWindowBackground);
+  // The button still works as the box's default: OK ends it (the destructor presses it).
 }
 
 // A message box lays its text out for the font it asks for. With the skin's
@@ -520,18 +538,8 @@ TEST(SkinLibraryInChild, MessageTextShowsWholeInTheSkinsFont) {
   skin.replace(skin.find("font.size = 10"), 14, "font.size = 16");
   ASSERT_EQ(attachCopy(lib, skin), 1);
 
-  HANDLE worker = CreateThread(
-      nullptr, 0, [](void*) -> DWORD {
-        MessageBoxW(nullptr, L"取当前坐标成功，已复制到坐标编辑框。", L"信息：", MB_OK | MB_TASKMODAL);
-        return 0;
-      },
-      nullptr, 0, nullptr);
-  ASSERT_NE(worker, nullptr);
-  HWND box = nullptr;
-  for (int i = 0; i < 500 && !box; ++i) {
-    Sleep(20);
-    box = FindWindowW(L"#32770", L"信息：");
-  }
+  const WorkerMessage message(L"取当前坐标成功，已复制到坐标编辑框。");
+  HWND box = message.box;
   ASSERT_NE(box, nullptr);
   HWND text = GetDlgItem(box, 0xFFFF);  // the text of a message box
   HWND ok = GetDlgItem(box, IDOK);
@@ -557,10 +565,6 @@ TEST(SkinLibraryInChild, MessageTextShowsWholeInTheSkinsFont) {
   MapWindowPoints(box, nullptr, reinterpret_cast<POINT*>(&client), 2);
   EXPECT_GE(okRect.top, textRect.bottom);
   EXPECT_LE(okRect.bottom, client.bottom);
-
-  PostMessageW(box, WM_COMMAND, IDOK, reinterpret_cast<LPARAM>(ok));
-  EXPECT_EQ(WaitForSingleObject(worker, 10000), WAIT_OBJECT_0);
-  CloseHandle(worker);
 }
 
 TEST(SkinLibraryInChild, RejectsDamagedSkinsAndLeavesWindowsAlone) {
