@@ -4,7 +4,8 @@
 // that exist, and at thread attach for later ones) subclasses each new window of a
 // kind we know at HCBT_CREATEWND; windows that already exist on the attaching
 // thread are subclassed at the call. Containers answer their children's colour
-// requests and draw our push buttons; controls take the skin's font and frames.
+// requests and draw our push buttons; controls take the skin's font and frames,
+// both sized for the DPI of the window, and sized anew when it changes.
 #include <windows.h>
 #include <commctrl.h>
 #include <tlhelp32.h>
@@ -23,6 +24,8 @@
 namespace {
 
 using qelvo::skin::CriticalSection;
+using qelvo::skin::dpiOf;
+using qelvo::skin::DpiLook;
 using qelvo::skin::Hook;
 using qelvo::skin::PaintDc;
 using qelvo::skin::Snapshot;
@@ -40,6 +43,8 @@ CriticalSection g_hooksLock;
 std::vector<ThreadHook> g_hooks;  // guarded by g_hooksLock
 
 constexpr UINT_PTR kSubclassId = 0x51534B31;
+// Sent to child windows after their top-level window took a new DPI (Windows 10 1703).
+constexpr UINT kDpiChangedAfterParent = 0x02E3;
 
 enum class Role : unsigned char {
   frame,          // top-level window of the program's own classes
@@ -156,9 +161,12 @@ void unsubclass(HWND hwnd, WindowState* state) {
 
 bool onThisThread(HWND hwnd) { return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId(); }
 
+const DpiLook& lookOf(const Theme& theme, HWND hwnd) { return theme.at(dpiOf(hwnd)); }
+
 // The skin's look for a window that now exists: fonts, owner-drawn buttons, list colours.
 void finishWindow(const Theme& theme, HWND hwnd, WindowState& state) {
-  if (takesSkinFont(state.role)) SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(theme.font.get()), FALSE);
+  if (takesSkinFont(state.role))
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(lookOf(theme, hwnd).font.get()), FALSE);
   switch (state.role) {
     case Role::pushButton: {
       HWND parent = GetParent(hwnd);
@@ -183,12 +191,25 @@ void finishWindow(const Theme& theme, HWND hwnd, WindowState& state) {
   }
 }
 
-HFONT skinFontFor(const Theme& theme, WPARAM requested) {
+HFONT skinFontFor(const DpiLook& look, WPARAM requested) {
   LOGFONTW lf{};
   if (requested && GetObjectW(reinterpret_cast<HGDIOBJ>(requested), sizeof lf, &lf) == sizeof lf &&
       lf.lfWeight >= FW_SEMIBOLD)
-    return theme.boldFont.get();
-  return theme.font.get();
+    return look.boldFont.get();
+  return look.font.get();
+}
+
+// After a DPI change: the skin's font of the new DPI, bold where it was bold.
+void refreshFont(const Theme& theme, HWND hwnd) {
+  const auto current = static_cast<WPARAM>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
+  HFONT wanted = skinFontFor(lookOf(theme, hwnd), current);
+  if (reinterpret_cast<WPARAM>(wanted) != current) SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(wanted), TRUE);
+}
+
+BOOL CALLBACK refreshChildFont(HWND hwnd, LPARAM lp) {
+  const WindowState* state = stateOf(hwnd);
+  if (state && takesSkinFont(state->role) && onThisThread(hwnd)) refreshFont(*reinterpret_cast<const Theme*>(lp), hwnd);
+  return TRUE;
 }
 
 bool isSystemDefaultBrush(HBRUSH b) {
@@ -250,8 +271,28 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
       if (r != -1) finishWindow(theme, hwnd, state);  // may end our subclass: state is gone then
       return r;
     }
+    case WM_INITDIALOG:
+      if (role == Role::dialog) {
+        const LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
+        qelvo::skin::fitMessageText(hwnd);
+        return r;
+      }
+      break;
     case WM_SETFONT:
-      if (takesSkinFont(role)) wp = reinterpret_cast<WPARAM>(skinFontFor(theme, wp));
+      if (takesSkinFont(role)) wp = reinterpret_cast<WPARAM>(skinFontFor(lookOf(theme, hwnd), wp));
+      break;
+    case WM_DPICHANGED:
+      if (role == Role::frame || role == Role::dialog) {
+        // The window lays itself out for the new DPI first; then every control
+        // takes the skin's font of its DPI, whatever font the window gave it.
+        const LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
+        EnumChildWindows(hwnd, refreshChildFont, reinterpret_cast<LPARAM>(&theme));
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+        return r;
+      }
+      break;
+    case kDpiChangedAfterParent:  // reaches controls of top-level windows not ours too
+      if (takesSkinFont(role)) refreshFont(theme, hwnd);
       break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
@@ -266,7 +307,7 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
       if (item && item->CtlType == ODT_BUTTON) {
         WindowState* button = stateOf(item->hwndItem);
         if (button && button->role == Role::pushButton) {
-          qelvo::skin::drawPushButton(theme, *item, {button->hot, button->isDefault});
+          qelvo::skin::drawPushButton(theme, lookOf(theme, item->hwndItem), *item, {button->hot, button->isDefault});
           return TRUE;
         }
       }
@@ -332,11 +373,11 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
       switch (msg) {
         case WM_PAINT: {
           const PaintDc dc(hwnd);
-          if (dc.get()) qelvo::skin::paintGroupBox(theme, hwnd, dc.get());
+          if (dc.get()) qelvo::skin::paintGroupBox(theme, lookOf(theme, hwnd), hwnd, dc.get());
           return 0;
         }
         case WM_PRINTCLIENT:
-          qelvo::skin::paintGroupBox(theme, hwnd, reinterpret_cast<HDC>(wp));
+          qelvo::skin::paintGroupBox(theme, lookOf(theme, hwnd), hwnd, reinterpret_cast<HDC>(wp));
           return 0;
         case WM_SETTEXT:
         case WM_ENABLE:
@@ -353,11 +394,11 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
       switch (msg) {
         case WM_PAINT: {
           const PaintDc dc(hwnd);
-          if (dc.get()) qelvo::skin::paintDropDownList(theme, hwnd, dc.get());
+          if (dc.get()) qelvo::skin::paintDropDownList(theme, lookOf(theme, hwnd), hwnd, dc.get());
           return 0;
         }
         case WM_PRINTCLIENT:
-          qelvo::skin::paintDropDownList(theme, hwnd, reinterpret_cast<HDC>(wp));
+          qelvo::skin::paintDropDownList(theme, lookOf(theme, hwnd), hwnd, reinterpret_cast<HDC>(wp));
           return 0;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
@@ -384,7 +425,7 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
     case Role::dropList:
       if (msg == WM_NCPAINT) {
         const LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
-        qelvo::skin::paintFlatFrame(theme, hwnd, true);
+        qelvo::skin::paintFlatFrame(theme, lookOf(theme, hwnd), hwnd, true);
         return r;
       }
       break;
@@ -398,7 +439,7 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
         case WM_ENABLE: {
           const LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
           const bool focused = msg == WM_SETFOCUS || (msg != WM_KILLFOCUS && GetFocus() == hwnd);
-          qelvo::skin::paintFlatFrame(theme, hwnd, focused && role == Role::edit);
+          qelvo::skin::paintFlatFrame(theme, lookOf(theme, hwnd), hwnd, focused && role == Role::edit);
           return r;
         }
         default:
@@ -500,7 +541,7 @@ __declspec(dllexport) std::int32_t WINAPI SkinH_AttachRes(const unsigned char* s
     if (!skin || size <= 0) return 0;
     auto parsed = qelvo::skin::parseSkin(skin, static_cast<std::size_t>(size));
     if (!parsed) return 0;
-    Theme* theme = qelvo::skin::createTheme(*parsed);
+    Theme* theme = Theme::create(*parsed).release();
     if (!theme) return 0;
     // Subclassed windows point into this module from now on: it must stay loaded.
     HMODULE pinned = nullptr;

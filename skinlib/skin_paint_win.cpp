@@ -1,6 +1,5 @@
 #include "skinlib/skin_paint_win.h"
 
-#include <memory>
 #include <string>
 
 namespace qelvo::skin {
@@ -70,9 +69,13 @@ void fill(HDC dc, const RECT& rc, COLORREF colour) {
   FillRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
 }
 
-void frame(HDC dc, const RECT& rc, COLORREF colour) {
+// A frame of the given width inside rc.
+void frame(HDC dc, RECT rc, COLORREF colour, int width) {
   SetDCBrushColor(dc, colour);
-  FrameRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+  for (int i = 0; i < width && rc.right > rc.left && rc.bottom > rc.top; ++i) {
+    FrameRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    InflateRect(&rc, -1, -1);
+  }
 }
 
 std::wstring windowText(HWND hwnd) {
@@ -106,34 +109,76 @@ HRGN roundedRegion(int left, int top, int right, int bottom, int radius) {
   return CreateRoundRectRgn(left, top, right + 1, bottom + 1, radius * 2, radius * 2);
 }
 
+// The screen's DPI, for systems that do not tell a window's own; it stays the
+// same for the life of the process.
+int screenDpi() noexcept {
+  static const int dpi = [] {
+    const WindowDc screen(nullptr, WindowDc::client);
+    const int d = screen.get() ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
+    return d > 0 ? d : kBaseDpi;
+  }();
+  return dpi;
+}
+
 }  // namespace
 
-Theme* createTheme(const Skin& skin) noexcept {
+int dpiOf(HWND hwnd) noexcept {
+  // Looked up at run time: the program must still start where user32 lacks it.
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  const UINT dpi = getDpiForWindow && hwnd ? getDpiForWindow(hwnd) : 0;
+  return dpi > 0 ? static_cast<int>(dpi) : screenDpi();
+}
+
+std::unique_ptr<Theme> Theme::create(const Skin& skin) noexcept {
   try {
-    auto theme = std::make_unique<Theme>();
+    std::unique_ptr<Theme> theme(new Theme);
     theme->skin = skin;
-    std::wstring face;
-    int dpi = 0;
     {
       const WindowDc screen(nullptr, WindowDc::client);
-      face = chooseFace(skin, screen.get());
-      if (screen.get()) dpi = GetDeviceCaps(screen.get(), LOGPIXELSY);
+      theme->face_ = chooseFace(skin, screen.get());
     }
-    const int height = -MulDiv(skin.fontSize, dpi > 0 ? dpi : 96, 72);
-    theme->font = Font(makeFont(face, height, FW_NORMAL));
-    theme->boldFont = Font(makeFont(face, height, FW_BOLD));
     theme->windowBrush = Brush(CreateSolidBrush(skin.windowBackground));
     theme->editBrush = Brush(CreateSolidBrush(skin.editBackground));
     theme->listBrush = Brush(CreateSolidBrush(skin.listBackground));
-    if (!theme->font || !theme->boldFont || !theme->windowBrush || !theme->editBrush || !theme->listBrush) return nullptr;
-    return theme.release();
+    if (!theme->windowBrush || !theme->editBrush || !theme->listBrush) return nullptr;
+    auto first = theme->makeLook(screenDpi());
+    if (!first) return nullptr;
+    theme->looks_.push_back(std::move(first));
+    return theme;
   } catch (...) {
     return nullptr;
   }
 }
 
-void drawPushButton(const Theme& theme, const DRAWITEMSTRUCT& item, ButtonLook look) noexcept {
+std::unique_ptr<DpiLook> Theme::makeLook(int dpi) const {
+  auto look = std::make_unique<DpiLook>();
+  look->metrics = metricsAt(skin, dpi);
+  look->font = Font(makeFont(face_, look->metrics.fontHeight, FW_NORMAL));
+  look->boldFont = Font(makeFont(face_, look->metrics.fontHeight, FW_BOLD));
+  if (!look->font || !look->boldFont) return nullptr;
+  return look;
+}
+
+const DpiLook& Theme::at(int dpi) const noexcept {
+  const int wanted = dpi > 0 ? dpi : kBaseDpi;
+  const CriticalSection::Lock lock(looksLock_);
+  for (const auto& look : looks_)
+    if (look->metrics.dpi == wanted) return *look;
+  try {
+    if (auto look = makeLook(wanted)) {
+      looks_.push_back(std::move(look));
+      return *looks_.back();
+    }
+  } catch (...) {
+  }
+  return *looks_.front();
+}
+
+void drawPushButton(const Theme& theme, const DpiLook& look, const DRAWITEMSTRUCT& item, ButtonState state) noexcept {
   const Skin& s = theme.skin;
+  const Metrics& m = look.metrics;
   const RECT& rc = item.rcItem;
   const int w = rc.right - rc.left;
   const int h = rc.bottom - rc.top;
@@ -150,14 +195,14 @@ void drawPushButton(const Theme& theme, const DRAWITEMSTRUCT& item, ButtonLook l
     top = bottom = s.buttonDisabledFace;
   } else if (pressed) {
     top = s.buttonPressedTop, bottom = s.buttonPressedBottom;
-  } else if (look.hot) {
+  } else if (state.hot) {
     top = s.buttonHotTop, bottom = s.buttonHotBottom;
   }
   if (s.buttonFill == ButtonFill::flat) bottom = top;
 
   const RECT all{0, 0, w, h};
   fill(dc, all, s.windowBackground);  // shows in the rounded corners
-  const int radius = s.buttonRadius * 2 > h || s.buttonRadius * 2 > w ? 0 : s.buttonRadius;
+  const int radius = m.buttonRadius * 2 > h || m.buttonRadius * 2 > w ? 0 : m.buttonRadius;
   const Region shape(roundedRegion(0, 0, w - 1, h - 1, radius));
   {
     const Clipped clip(dc, shape.get());  // no region: no clip
@@ -168,22 +213,23 @@ void drawPushButton(const Theme& theme, const DRAWITEMSTRUCT& item, ButtonLook l
   }
   if (shape) {
     SetDCBrushColor(dc, disabled ? blend(s.buttonDisabledFace, s.windowText, 1, 4) : s.buttonBorder);
-    FrameRgn(dc, shape.get(), static_cast<HBRUSH>(GetStockObject(DC_BRUSH)), 1, 1);
-    if (look.isDefault && !disabled) FrameRgn(dc, shape.get(), static_cast<HBRUSH>(GetStockObject(DC_BRUSH)), 2, 2);
+    const int outline = state.isDefault && !disabled ? m.defaultLine : m.line;
+    FrameRgn(dc, shape.get(), static_cast<HBRUSH>(GetStockObject(DC_BRUSH)), outline, outline);
   }
   if (focused && !disabled) {
-    const Region ring(roundedRegion(2, 2, w - 3, h - 3, radius > 1 ? radius - 1 : 0));
+    const int inset = m.focusInset;
+    const Region ring(roundedRegion(inset, inset, w - 1 - inset, h - 1 - inset, radius > m.line ? radius - m.line : 0));
     if (ring) {
       SetDCBrushColor(dc, s.buttonFocus);
-      FrameRgn(dc, ring.get(), static_cast<HBRUSH>(GetStockObject(DC_BRUSH)), 1, 1);
+      FrameRgn(dc, ring.get(), static_cast<HBRUSH>(GetStockObject(DC_BRUSH)), m.line, m.line);
     }
   }
 
   const std::wstring text = windowText(item.hwndItem);
-  RECT textRect{2, 1, w - 2, h - 1};
-  if (pressed) OffsetRect(&textRect, 0, 1);
+  RECT textRect{m.textInsetX, m.textInsetY, w - m.textInsetX, h - m.textInsetY};
+  if (pressed) OffsetRect(&textRect, 0, m.pressedShift);
   {
-    const Selected font(dc, theme.font.get());
+    const Selected font(dc, look.font.get());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, disabled ? s.buttonDisabledText : s.buttonText);
     UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
@@ -194,12 +240,13 @@ void drawPushButton(const Theme& theme, const DRAWITEMSTRUCT& item, ButtonLook l
   BitBlt(item.hDC, rc.left, rc.top, w, h, dc, 0, 0, SRCCOPY);
 }
 
-void paintGroupBox(const Theme& theme, HWND box, HDC dc) noexcept {
+void paintGroupBox(const Theme& theme, const DpiLook& look, HWND box, HDC dc) noexcept {
   const Skin& s = theme.skin;
+  const Metrics& m = look.metrics;
   RECT rc;
   if (!GetClientRect(box, &rc)) return;
   const std::wstring text = windowText(box);
-  const Selected font(dc, theme.boldFont.get());
+  const Selected font(dc, look.boldFont.get());
   SIZE extent{0, 0};
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
@@ -207,24 +254,27 @@ void paintGroupBox(const Theme& theme, HWND box, HDC dc) noexcept {
   const int lineY = rc.top + tm.tmHeight / 2;
 
   // Only the frame and the caption: the inside belongs to the parent, and the
-  // controls drawn over it are siblings that must not be painted over.
-  const Pen pen(CreatePen(PS_SOLID, 1, s.groupBorder));
+  // controls drawn over it are siblings that must not be painted over. The frame
+  // is drawn inside the box, however wide the line is at this DPI.
+  const Pen pen(CreatePen(PS_INSIDEFRAME, m.line, s.groupBorder));
   if (pen) {
     const Selected outline(dc, pen.get());
     const Selected hollow(dc, GetStockObject(NULL_BRUSH));
-    RoundRect(dc, rc.left, lineY, rc.right, rc.bottom, 8, 8);
+    RoundRect(dc, rc.left, lineY, rc.right, rc.bottom, m.groupRadius * 2, m.groupRadius * 2);
   }
   if (!text.empty()) {
-    const RECT caption{rc.left + 8, rc.top, rc.left + 8 + extent.cx + 8, rc.top + tm.tmHeight};
+    const int left = rc.left + m.captionLeft;
+    const RECT caption{left, rc.top, left + extent.cx + 2 * m.captionPad, rc.top + tm.tmHeight};
     fill(dc, caption, s.windowBackground);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, IsWindowEnabled(box) ? s.groupText : GetSysColor(COLOR_GRAYTEXT));
-    TextOutW(dc, rc.left + 12, rc.top, text.c_str(), static_cast<int>(text.size()));
+    TextOutW(dc, left + m.captionPad, rc.top, text.c_str(), static_cast<int>(text.size()));
   }
 }
 
-void paintDropDownList(const Theme& theme, HWND combo, HDC target) noexcept {
+void paintDropDownList(const Theme& theme, const DpiLook& look, HWND combo, HDC target) noexcept {
   const Skin& s = theme.skin;
+  const Metrics& m = look.metrics;
   RECT rc;
   if (!GetClientRect(combo, &rc)) return;
   const int w = rc.right - rc.left;
@@ -238,10 +288,11 @@ void paintDropDownList(const Theme& theme, HWND combo, HDC target) noexcept {
   const bool focused = GetFocus() == combo;
   const bool dropped = SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
   fill(dc, rc, enabled ? s.editBackground : s.windowBackground);
-  frame(dc, rc, focused || dropped ? s.editFocus : s.editBorder);
+  frame(dc, rc, focused || dropped ? s.editFocus : s.editBorder, m.line);
 
-  const int arrowWidth = h > 16 ? 16 : h;
-  RECT textRect{3, 3, w - arrowWidth - 1, h - 3};
+  const int arrowWidth = h > m.arrowWidth ? m.arrowWidth : h;
+  const int inset = m.listTextInset;
+  RECT textRect{inset, inset, w - arrowWidth - m.line, h - inset};
   std::wstring text;
   const LRESULT sel = SendMessageW(combo, CB_GETCURSEL, 0, 0);
   if (sel != CB_ERR) {
@@ -262,26 +313,28 @@ void paintDropDownList(const Theme& theme, HWND combo, HDC target) noexcept {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, textColour);
     RECT inner = textRect;
-    inner.left += 3;
+    inner.left += inset;
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &inner,
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
   }
 
   // A small chevron in the accent colour.
-  const int cx = w - arrowWidth / 2 - 2;
+  const int cx = w - arrowWidth / 2 - m.arrowRight;
   const int cy = h / 2;
+  const int c = m.chevron;
   const Pen pen(CreatePen(PS_SOLID, 1, enabled ? s.editFocus : GetSysColor(COLOR_GRAYTEXT)));
   if (pen) {
     const Selected chevron(dc, pen.get());
-    for (int k = 0; k < 2; ++k) {
-      const POINT v[3] = {{cx - 4, cy - 2 + k}, {cx, cy + 2 + k}, {cx + 5, cy - 3 + k}};
+    // Polyline leaves out the last point of the line, so the right arm ends one further.
+    for (int k = 0; k < m.chevronStroke; ++k) {
+      const POINT v[3] = {{cx - 2 * c, cy - c + k}, {cx, cy + c + k}, {cx + 2 * c + 1, cy - c - 1 + k}};
       Polyline(dc, v, 3);
     }
   }
   BitBlt(target, 0, 0, w, h, dc, 0, 0, SRCCOPY);
 }
 
-void paintFlatFrame(const Theme& theme, HWND control, bool focused) noexcept {
+void paintFlatFrame(const Theme& theme, const DpiLook& look, HWND control, bool focused) noexcept {
   const bool sunken = (GetWindowLongPtrW(control, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0;
   const bool bordered = (GetWindowLongPtrW(control, GWL_STYLE) & WS_BORDER) != 0;
   if (!sunken && !bordered) return;
@@ -289,12 +342,59 @@ void paintFlatFrame(const Theme& theme, HWND control, bool focused) noexcept {
   if (!dc.get()) return;
   RECT rc;
   GetWindowRect(control, &rc);
+  POINT client{0, 0};
+  ClientToScreen(control, &client);
+  // The system's edge, as wide as it is at this DPI: our line, then the inside's colour.
+  const int edge = static_cast<int>(client.x - rc.left);
   OffsetRect(&rc, -rc.left, -rc.top);
-  frame(dc.get(), rc, focused ? theme.skin.editFocus : theme.skin.editBorder);
-  if (!sunken) return;  // a plain one-pixel border is all there is
-  InflateRect(&rc, -1, -1);
+  const int line = look.metrics.line < edge ? look.metrics.line : edge;
+  frame(dc.get(), rc, focused ? theme.skin.editFocus : theme.skin.editBorder, line);
+  if (edge <= line) return;  // a plain one-pixel border is all there is
+  InflateRect(&rc, -line, -line);
   const bool edit = SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL;
-  frame(dc.get(), rc, edit ? theme.skin.editBackground : theme.skin.listBackground);
+  frame(dc.get(), rc, edit ? theme.skin.editBackground : theme.skin.listBackground, edge - line);
+}
+
+void fitMessageText(HWND box) noexcept {
+  // The system's message boxes: dialogs of user32 (of no module under Wine) with
+  // their text under the id 0xFFFF. Other dialogs keep their layout.
+  constexpr int kMessageTextId = 0xFFFF;
+  const auto owner = reinterpret_cast<HMODULE>(GetWindowLongPtrW(box, GWLP_HINSTANCE));
+  if (owner != nullptr && owner != GetModuleHandleW(L"user32.dll")) return;
+  HWND text = GetDlgItem(box, kMessageTextId);
+  RECT shown;
+  if (!text || !GetClientRect(text, &shown)) return;
+  const std::wstring words = windowText(text);
+  RECT needed = shown;
+  {
+    const WindowDc dc(text, WindowDc::client);
+    if (!dc.get() || words.empty()) return;
+    const Selected font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(text, WM_GETFONT, 0, 0)));
+    UINT format = DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS;
+    if (GetWindowLongPtrW(text, GWL_STYLE) & SS_NOPREFIX) format |= DT_NOPREFIX;
+    DrawTextW(dc.get(), words.c_str(), static_cast<int>(words.size()), &needed, format);
+  }
+  const int grow = needed.bottom - shown.bottom;
+  if (grow <= 0) return;
+  // The text grows by the lines it needs; what lies below it (the buttons) moves down.
+  RECT textRect;
+  GetWindowRect(text, &textRect);
+  constexpr UINT kKeep = SWP_NOZORDER | SWP_NOACTIVATE;
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT r;
+    GetWindowRect(child, &r);
+    if (child == text) {
+      SetWindowPos(text, nullptr, 0, 0, r.right - r.left, r.bottom - r.top + grow, kKeep | SWP_NOMOVE);
+    } else if (r.top >= textRect.bottom) {
+      POINT at{r.left, r.top};
+      ScreenToClient(box, &at);
+      SetWindowPos(child, nullptr, at.x, at.y + grow, 0, 0, kKeep | SWP_NOSIZE);
+    }
+  }
+  RECT outer;
+  GetWindowRect(box, &outer);
+  SetWindowPos(box, nullptr, outer.left, outer.top - grow / 2, outer.right - outer.left, outer.bottom - outer.top + grow,
+               kKeep);
 }
 
 }  // namespace qelvo::skin

@@ -6,8 +6,8 @@
 //   skin_probe --read-message S    wait up to S seconds for a "信息：" box of any process,
 //                                  print its text, press its OK button
 //   skin_probe --sample [--no-skin] [--message]
-//                                  show a window laid out like the main window (and a message
-//                                  box from a worker thread) until it is closed
+//                                  show a window laid out like the main window at the screen's
+//                                  DPI (and a message box from a worker thread) until it is closed
 //   skin_probe --close-sample      close the sample window of another probe
 #include <windows.h>
 #include <commctrl.h>
@@ -47,10 +47,13 @@ HWND g_label = nullptr;
 HWND g_button = nullptr;
 bool g_sample = false;
 bool g_skin = true;
+int g_dpi = 96;  // the sample is laid out at the screen's DPI, as the program is
+
+int px(int at96) { return MulDiv(at96, g_dpi, 96); }
 
 HWND control(HWND parent, const wchar_t* cls, const wchar_t* text, DWORD style, DWORD ex, int x, int y, int w, int h) {
-  HWND hwnd = CreateWindowExW(ex, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
+  HWND hwnd = CreateWindowExW(ex, cls, text, WS_CHILD | WS_VISIBLE | style, px(x), px(y), px(w), px(h), parent,
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
   SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
   return hwnd;
 }
@@ -93,7 +96,7 @@ void createSampleControls(HWND w) {
                       WS_EX_CLIENTEDGE, 405, 24, 248, 248);
   LVCOLUMNW column{};
   column.mask = LVCF_WIDTH;
-  column.cx = 224;
+  column.cx = px(224);
   SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
   const wchar_t* rows[] = {L"按键盘F1键一次", L"延时1000毫秒", L"鼠标移动到320,240坐标", L"单击鼠标左键一次",
                            L"延时500毫秒"};
@@ -144,6 +147,7 @@ LRESULT CALLBACK frameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 HWND createFrame(const wchar_t* title, int width, int height) {
+  width = px(width), height = px(height);
   WNDCLASSW wc{};
   wc.lpfnWndProc = frameProc;
   wc.hInstance = GetModuleHandleW(nullptr);
@@ -218,6 +222,10 @@ int sample(bool message) {
       INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES};
       init(&icc);
     }
+  }
+  if (HDC screen = GetDC(nullptr)) {
+    g_dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
   }
   HWND frame = createFrame(L"皮肤样例", 670, 384);
   if (!frame) return 2;

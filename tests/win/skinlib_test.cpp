@@ -6,15 +6,19 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "skinlib/embedded_skin.h"
+#include "skinlib/skin_paint_win.h"
 
 namespace {
 
@@ -178,12 +182,14 @@ COLORREF brushColour(HBRUSH brush) {
   return lb.lbColor;
 }
 
-std::wstring fontFace(HWND control) {
+LOGFONTW fontOf(HWND control) {
   const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
   LOGFONTW lf{};
-  if (!font || GetObjectW(font, sizeof lf, &lf) != sizeof lf) return L"";
-  return lf.lfFaceName;
+  if (!font || GetObjectW(font, sizeof lf, &lf) != sizeof lf) return {};
+  return lf;
 }
+
+std::wstring fontFace(HWND control) { return fontOf(control).lfFaceName; }
 
 // A pixel as the control paints itself into a memory bitmap.
 COLORREF paintedPixel(HWND control, int x, int y) {
@@ -221,6 +227,8 @@ void expectSkinned(const Sample& s) {
   EXPECT_EQ(SendMessageW(s.listView, LVM_GETBKCOLOR, 0, 0), static_cast<LRESULT>(kListBackground));
   EXPECT_EQ(fontFace(s.label), L"WenQuanYi Micro Hei");
   EXPECT_EQ(fontFace(s.button), L"WenQuanYi Micro Hei");
+  // The test skin's 10 points at the control's DPI.
+  EXPECT_EQ(fontOf(s.button).lfHeight, qelvo::skin::fontHeight(10, qelvo::skin::dpiOf(s.button)));
 }
 
 void expectUnskinned(const Sample& s) {
@@ -246,6 +254,156 @@ void onNewThread(F f) {
   ASSERT_NE(thread, nullptr);
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
+}
+
+// The drawing at any DPI. Under Wine every window has the prefix's one DPI, so
+// the library's fonts and sizes for other DPIs are drawn here straight into a bitmap.
+using qelvo::skin::DpiLook;
+using qelvo::skin::Theme;
+
+// The test skin with sizes that scale evenly: 9 points are 12 pixels at 96 DPI.
+std::unique_ptr<Theme> drawingTheme() {
+  std::string text = kTestSkin;
+  text.replace(text.find("font.size = 10"), 14, "font.size = 9");
+  text.replace(text.find("button.radius = 3"), 17, "button.radius = 8");
+  const auto skin = qelvo::skin::parseSkin(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  return skin ? Theme::create(*skin) : nullptr;
+}
+
+constexpr COLORREF kButtonBorder = RGB(0x01, 0x02, 0x03);
+
+// A push button as the library draws it at a DPI, at its size at 96 DPI scaled.
+class DrawnButton {
+ public:
+  DrawnButton(const Theme& theme, int dpi, const wchar_t* text, SIZE at96, bool isDefault)
+      : width(qelvo::skin::scaled(at96.cx, dpi)), height(qelvo::skin::scaled(at96.cy, dpi)) {
+    const DpiLook& look = theme.at(dpi);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    // The text comes from the button's window, as in a real paint.
+    HWND button = CreateWindowExW(0, L"BUTTON", text, WS_POPUP, 0, 0, width, height, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    const DRAWITEMSTRUCT item{ODT_BUTTON, 0, 0, ODA_DRAWENTIRE, 0, button, dc, {0, 0, width, height}, 0};
+    qelvo::skin::drawPushButton(theme, look, item, {false, isDefault});
+    GdiFlush();
+    const auto* p = static_cast<const std::uint32_t*>(bits);
+    if (p) pixels_.assign(p, p + width * height);
+    DestroyWindow(button);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+
+  COLORREF pixel(int x, int y) const {
+    const std::uint32_t p = pixels_.at(static_cast<std::size_t>(y * width + x));
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+  }
+  // Pixels of one colour from the left end of a row.
+  int runFromLeft(int y, COLORREF colour) const {
+    int n = 0;
+    while (n < width && pixel(n, y) == colour) ++n;
+    return n;
+  }
+  // The box of the text's ink: the only light pixels of the test skin's button.
+  RECT ink() const {
+    RECT box{width, height, -1, -1};
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (GetRValue(pixel(x, y)) > 0x30) {
+          box.left = std::min<LONG>(box.left, x), box.right = std::max<LONG>(box.right, x + 1);
+          box.top = std::min<LONG>(box.top, y), box.bottom = std::max<LONG>(box.bottom, y + 1);
+        }
+    return box;
+  }
+
+  const int width, height;
+
+ private:
+  std::vector<std::uint32_t> pixels_;
+};
+
+constexpr int kDpis[] = {96, 120, 144, 192};
+
+// How far a corner is rounded, from the background left in the top-left corner:
+// a quarter circle of radius r leaves (1 - pi/4) r^2 pixels outside it.
+double cornerRadius(const DrawnButton& b) {
+  int area = 0;
+  for (int y = 0; y < b.height / 2; ++y) area += b.runFromLeft(y, kWindowBackground);
+  return std::sqrt(area / (1 - 3.14159265 / 4));
+}
+
+TEST(SkinDrawing, ButtonOutlinesAndCornersGrowWithTheDpi) {
+  const auto theme = drawingTheme();
+  ASSERT_TRUE(theme);
+  const DrawnButton plain96(*theme, 96, L"", {72, 24}, false);
+  const DrawnButton default96(*theme, 96, L"", {72, 24}, true);
+  const int outline96 = plain96.runFromLeft(plain96.height / 2, kButtonBorder);
+  const int defaultOutline96 = default96.runFromLeft(default96.height / 2, kButtonBorder);
+  EXPECT_EQ(outline96, 1);
+  EXPECT_EQ(defaultOutline96, 2);
+  EXPECT_NEAR(cornerRadius(plain96), 8, 0.5);  // the skin's button.radius
+  for (int dpi : kDpis) {
+    SCOPED_TRACE(dpi);
+    const DrawnButton plain(*theme, dpi, L"", {72, 24}, false);
+    const DrawnButton byDefault(*theme, dpi, L"", {72, 24}, true);
+    // 2 pixels at 96 DPI are 3 at 144; 1 pixel is 2 there, rounded like every length.
+    EXPECT_EQ(plain.runFromLeft(plain.height / 2, kButtonBorder), qelvo::skin::scaled(outline96, dpi));
+    EXPECT_EQ(byDefault.runFromLeft(byDefault.height / 2, kButtonBorder), qelvo::skin::scaled(defaultOutline96, dpi));
+    EXPECT_NEAR(cornerRadius(plain), cornerRadius(plain96) * dpi / 96, 0.75);
+  }
+}
+
+TEST(SkinDrawing, FontCellGrowsWithTheDpiAndEachDpiHasOneFont) {
+  const auto theme = drawingTheme();
+  ASSERT_TRUE(theme);
+  auto cellHeight = [&](int dpi) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, theme->at(dpi).font.get());
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return static_cast<double>(tm.tmHeight);
+  };
+  const double at96 = cellHeight(96);
+  EXPECT_GE(at96, 12);  // 9 points
+  for (int dpi : kDpis) EXPECT_NEAR(cellHeight(dpi), at96 * dpi / 96, 1.0) << dpi;
+
+  // Made once and shared: every paint at a DPI draws with the same fonts.
+  EXPECT_EQ(theme->at(144).font.get(), theme->at(144).font.get());
+  EXPECT_NE(theme->at(144).font.get(), theme->at(96).font.get());
+  EXPECT_NE(theme->at(144).font.get(), theme->at(192).font.get());
+}
+
+TEST(SkinDrawing, ButtonTextThatFitsAt96FitsAtEveryDpi) {
+  const auto theme = drawingTheme();
+  ASSERT_TRUE(theme);
+  struct Case {
+    const wchar_t* text;
+    SIZE at96;
+  };
+  // The tightest buttons of the main window: the tray button and the bottom row.
+  for (const Case& c : {Case{L"最小化到托盘", {80, 24}}, Case{L"停止脚本", {62, 32}}}) {
+    const RECT ink96 = DrawnButton(*theme, 96, c.text, c.at96, false).ink();
+    for (int dpi : kDpis) {
+      SCOPED_TRACE(dpi);
+      const DrawnButton b(*theme, dpi, c.text, c.at96, false);
+      const RECT ink = b.ink();
+      const qelvo::skin::Metrics& m = theme->at(dpi).metrics;
+      // Clear of the text area's edges, where the drawing would cut it.
+      EXPECT_GT(ink.left, m.textInsetX);
+      EXPECT_LT(ink.right, b.width - m.textInsetX);
+      EXPECT_GT(ink.top, m.textInsetY);
+      EXPECT_LT(ink.bottom, b.height - m.textInsetY);
+      // And drawn at this DPI's size, not at 96's.
+      EXPECT_NEAR(ink.right - ink.left, (ink96.right - ink96.left) * dpi / 96.0, 3);
+      EXPECT_NEAR(ink.bottom - ink.top, (ink96.bottom - ink96.top) * dpi / 96.0, 3);
+    }
+  }
 }
 
 TEST(SkinLibrary, ExportsBothEntryPointsByPlainName) {
@@ -322,34 +480,91 @@ TEST(SkinLibraryInChild, SkinsWindowsOfEveryThreadAfterAttach) {
   DestroyWindow(before.frame);
 }
 
+// A message box shown from a worker thread, as the Home key's thread shows one.
+class WorkerMessage {
+ public:
+  explicit WorkerMessage(const wchar_t* text)  // text: a literal, alive for the thread
+      : thread_(CreateThread(
+            nullptr, 0,
+            [](void* p) -> DWORD {
+              MessageBoxW(nullptr, static_cast<const wchar_t*>(p), L"信息：", MB_OK | MB_TASKMODAL);
+              return 0;
+            },
+            const_cast<wchar_t*>(text), 0, nullptr)) {
+    for (int i = 0; i < 500 && thread_ && !box; ++i) {
+      Sleep(20);
+      box = FindWindowW(L"#32770", L"信息：");
+    }
+  }
+  // Ends the box with its OK button, the way Enter does.
+  ~WorkerMessage() {
+    if (!thread_) return;
+    if (box) PostMessageW(box, WM_COMMAND, IDOK, reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    EXPECT_EQ(WaitForSingleObject(thread_, 10000), WAIT_OBJECT_0);
+    CloseHandle(thread_);
+  }
+  WorkerMessage(const WorkerMessage&) = delete;
+  WorkerMessage& operator=(const WorkerMessage&) = delete;
+
+  HWND box = nullptr;
+
+ private:
+  HANDLE thread_;
+};
+
 TEST(SkinLibraryInChild, SkinsMessageBoxesOfWorkerThreads) {
   IN_CHILD_ONLY();
   const Library lib = loadLibrary();
   ASSERT_TRUE(lib.attach);
   ASSERT_EQ(attachCopy(lib, kTestSkin), 1);
 
-  HANDLE worker = CreateThread(
-      nullptr, 0, [](void*) -> DWORD {
-        MessageBoxW(nullptr, L"已获取鼠标坐标", L"信息：", MB_OK | MB_TASKMODAL);
-        return 0;
-      },
-      nullptr, 0, nullptr);
-  ASSERT_NE(worker, nullptr);
-  HWND box = nullptr;
-  for (int i = 0; i < 500 && !box; ++i) {
-    Sleep(20);
-    box = FindWindowW(L"#32770", L"信息：");
-  }
-  ASSERT_NE(box, nullptr);
-  HWND ok = GetDlgItem(box, IDOK);
+  const WorkerMessage message(L"已获取鼠标坐标");
+  ASSERT_NE(message.box, nullptr);
+  HWND ok = GetDlgItem(message.box, IDOK);
   ASSERT_NE(ok, nullptr);
   EXPECT_EQ(buttonType(ok), BS_OWNERDRAW);
   EXPECT_EQ(fontFace(ok), L"WenQuanYi Micro Hei");
-  EXPECT_EQ(brushColour(colourAnswer(box, WM_CTLCOLORDLG, box)), kWindowBackground);
-  // The button still works as the box's default: Enter and OK end it.
-  PostMessageW(box, WM_COMMAND, IDOK, reinterpret_cast<LPARAM>(ok));
-  EXPECT_EQ(WaitForSingleObject(worker, 10000), WAIT_OBJECT_0);
-  CloseHandle(worker);
+  EXPECT_EQ(brushColour(colourAnswer(message.box, WM_CTLCOLORDLG, message.box)), kWindowBackground);
+  // The button still works as the box's default: OK ends it (the destructor presses it).
+}
+
+// A message box lays its text out for the font it asks for. With the skin's
+// font (here a large one) the box must still show all of the text.
+TEST(SkinLibraryInChild, MessageTextShowsWholeInTheSkinsFont) {
+  IN_CHILD_ONLY();
+  const Library lib = loadLibrary();
+  ASSERT_TRUE(lib.attach);
+  std::string skin = kTestSkin;
+  skin.replace(skin.find("font.size = 10"), 14, "font.size = 16");
+  ASSERT_EQ(attachCopy(lib, skin), 1);
+
+  const WorkerMessage message(L"取当前坐标成功，已复制到坐标编辑框。");
+  HWND box = message.box;
+  ASSERT_NE(box, nullptr);
+  HWND text = GetDlgItem(box, 0xFFFF);  // the text of a message box
+  HWND ok = GetDlgItem(box, IDOK);
+  ASSERT_TRUE(text && ok);
+  EXPECT_EQ(fontOf(text).lfHeight, qelvo::skin::fontHeight(16, qelvo::skin::dpiOf(text)));
+
+  RECT shown, needed;
+  GetClientRect(text, &shown);
+  needed = shown;
+  HDC dc = GetDC(text);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(text, WM_GETFONT, 0, 0)));
+  wchar_t words[256];
+  DrawTextW(dc, words, GetWindowTextW(text, words, 256), &needed, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+  SelectObject(dc, old);
+  ReleaseDC(text, dc);
+  EXPECT_LE(needed.bottom, shown.bottom);
+  EXPECT_LE(needed.right, shown.right);
+  // The button sits below the text, inside the box.
+  RECT textRect, okRect, client;
+  GetWindowRect(text, &textRect);
+  GetWindowRect(ok, &okRect);
+  GetClientRect(box, &client);
+  MapWindowPoints(box, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  EXPECT_GE(okRect.top, textRect.bottom);
+  EXPECT_LE(okRect.bottom, client.bottom);
 }
 
 TEST(SkinLibraryInChild, RejectsDamagedSkinsAndLeavesWindowsAlone) {
@@ -424,6 +639,9 @@ TEST(SkinLibrary, SkinsWindowsOfEveryThreadAfterAttach) {
 }
 TEST(SkinLibrary, SkinsMessageBoxesOfWorkerThreads) {
   EXPECT_EQ(runInChild("SkinsMessageBoxesOfWorkerThreads"), kChildPassed);
+}
+TEST(SkinLibrary, MessageTextShowsWholeInTheSkinsFont) {
+  EXPECT_EQ(runInChild("MessageTextShowsWholeInTheSkinsFont"), kChildPassed);
 }
 TEST(SkinLibrary, RejectsDamagedSkinsAndLeavesWindowsAlone) {
   EXPECT_EQ(runInChild("RejectsDamagedSkinsAndLeavesWindowsAlone"), kChildPassed);
