@@ -101,7 +101,7 @@ echo "CPU share of one core (%), the scheduler's time of all threads of the proc
 echo "prefix's wineserver. Shares are medians over the phases; excesses are medians of the $pairs"
 echo "differences between neighbouring phases, with 95 % order-statistic intervals."
 echo
-echo "| way | window process | wineserver | together | poll ticks/s |"
+echo "| way | window process | wineserver | together | poll ticks/s (whole phase; 10 ms for its first 250 ms) |"
 echo "|---|---:|---:|---:|---:|"
 for w in none poll bare; do
   case $w in
@@ -109,7 +109,7 @@ for w in none poll bare; do
     poll) label="window, Home + End polled" ;;
     bare) label="window, a plain 10 ms timer reading Home and End (the poll before its wake-ups were cut)" ;;
   esac
-  echo "| $label | $(median_of $w 2) % | $(median_of $w 3) % | $(median_of $w 23) % | $(median_of $w 4 | tr -d +) |"
+  echo "| $label | $(median_of $w 2 | tr -d +) % | $(median_of $w 3 | tr -d +) % | $(median_of $w 23 | tr -d +) % | $(median_of $w 4 | tr -d +) |"
 done
 echo
 echo "| excess over the neighbouring phase without registrations | window process | wineserver | together | limit | met |"
