@@ -127,7 +127,7 @@ void bareSendInput(int taps) {
 }
 
 void runThroughput() {
-  constexpr int kLines = 1500;
+  constexpr int kLines = 500;
   constexpr int kBlocks = 60;
   const std::string line = "按键盘A键一次";
 
@@ -160,20 +160,24 @@ void runThroughput() {
     ways[w].delivered = std::min(ways[w].delivered, drain(sink, kLines * 2));
     return rate;
   };
-  // Each block runs R S K K S R, so that a drift of the machine across the block
-  // weighs on every way alike, and gives one pair: the better trial of each way.
-  // The other programs of the machine can only slow a trial down, never speed it up.
+  // Each block runs R S K K S R twice, so that a drift of the machine across the
+  // block weighs on every way alike, and gives one pair: the best trial of each
+  // way. The other programs of the machine can only slow a trial down.
   std::vector<double> ofSendInput, ofKeybdEvent, bareOfBare;
   for (int b = 0; b < kBlocks; ++b) {
-    const double r1 = trial(kRunner), s1 = trial(kSendInput), k1 = trial(kKeybdEvent);
-    const double k2 = trial(kKeybdEvent), s2 = trial(kSendInput), r2 = trial(kRunner);
-    ofSendInput.push_back(std::max(r1, r2) / std::max(s1, s2));
-    ofKeybdEvent.push_back(std::max(r1, r2) / std::max(k1, k2));
-    bareOfBare.push_back(std::max(k1, k2) / std::max(s1, s2));
+    double best[3] = {};
+    for (int half = 0; half < 2; ++half) {
+      for (int w : {kRunner, kSendInput, kKeybdEvent, kKeybdEvent, kSendInput, kRunner}) {
+        best[w] = std::max(best[w], trial(w));
+      }
+    }
+    ofSendInput.push_back(best[kRunner] / best[kSendInput]);
+    ofKeybdEvent.push_back(best[kRunner] / best[kKeybdEvent]);
+    bareOfBare.push_back(best[kKeybdEvent] / best[kSendInput]);
   }
   std::printf("Run throughput: a %d-line tap script into a window of another thread (focus: %s), %d blocks\n",
               kLines, sink.hasFocus() ? "yes" : "no", kBlocks);
-  std::printf("of trials in the order R S K K S R; lines/s of each way:\n\n");
+  std::printf("of trials in the order R S K K S R R S K K S R; lines/s of each way:\n\n");
   std::printf("| way | trials | lines/s median | lines/s worst | key messages delivered (of %d, fewest) |\n", kLines * 2);
   std::printf("|---|---:|---:|---:|---:|\n");
   for (const Way& w : ways) {
@@ -192,7 +196,7 @@ void runThroughput() {
               1000.0 / median(ways[kRunner].rates) * 1000.0, 1000.0 / median(ways[kKeybdEvent].rates) * 1000.0);
   std::printf("the runner's own work (row read under the lock, recognition, clock, yields; taps that do nothing) %.2f.\n",
               median(ownWork));
-  std::printf("\nThe runner's rate over the bare loop's, the better of each way's two trials in a block, %%\n");
+  std::printf("\nThe runner's rate over the bare loop's, the best of each way's four trials in a block, %%\n");
   std::printf("(one pair a block; 95 %% order-statistic intervals). Under Wine keybd_event is SendInput of one\n");
   std::printf("record, so the last row shows what the method gives for two ways that are the same:\n\n");
   std::printf("| ratio | pairs | median [95 %% interval] | p5 [95 %% interval] | limit | met |\n|---|---:|---:|---:|---:|---|\n");
