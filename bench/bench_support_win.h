@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qelvo::bench {
@@ -18,22 +19,20 @@ inline double median(std::vector<double> v) {
   return v.empty() ? -1 : v[v.size() / 2];
 }
 
-inline double p95(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? -1 : v[std::min(v.size() - 1, (v.size() * 95 + 99) / 100 - 1)];
-}
 
 inline double worst(const std::vector<double>& v) {
   return v.empty() ? -1 : *std::max_element(v.begin(), v.end());
 }
 
-// The sample at rank ceil(q n), as p95 takes it.
+// The sample at rank ceil(q n); NAN for none.
 inline double quantile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
   if (v.empty()) return NAN;
   const auto rank = static_cast<size_t>(std::ceil(q * static_cast<double>(v.size())));
   return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
 }
+
+inline double p95(std::vector<double> v) { return v.empty() ? -1 : quantile(std::move(v), 0.95); }
 
 // A 95 % interval; an end the samples cannot bound is infinite.
 struct Interval {
