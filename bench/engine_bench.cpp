@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_support_win.h"
 #include "bench/sink_window.h"
 #include "tests/support/clock_win.h"
 #include "platform/gbk_text_win.h"
@@ -82,6 +83,21 @@ struct NoMessages final : MessageSink {
   void show(std::string_view) override {}
 };
 
+// The runner's own work per line: the real clock and message pump, taps that do nothing.
+struct NoTaps final : InputActions {
+  WindowsInputActions real;
+  void keyDown(int32_t, bool) override {}
+  void keyUp(int32_t, bool) override {}
+  void tapKey(int32_t) override {}
+  void clickMouse(int32_t) override {}
+  void moveCursor(int32_t, int32_t) override {}
+  void waitPumping(int32_t milliseconds) override { real.waitPumping(milliseconds); }
+  int32_t cursorX() override { return 0; }
+  int32_t cursorY() override { return 0; }
+  int64_t microsecondsNow() override { return real.microsecondsNow(); }
+  void pumpMessages() override { real.pumpMessages(); }
+};
+
 // Lets the queued key messages reach the sink; returns how many did.
 int drain(bench::SinkWindow& sink, int expected) {
   const double until = nowMs() + 5000;
@@ -111,8 +127,8 @@ void bareSendInput(int taps) {
 }
 
 void runThroughput() {
-  constexpr int kLines = 5000;
-  constexpr int kTrials = 9;
+  constexpr int kLines = 500;
+  constexpr int kBlocks = 60;
   const std::string line = "按键盘A键一次";
 
   bench::SinkWindow sink;
@@ -126,37 +142,79 @@ void runThroughput() {
   NoMessages messages;
   ScriptRunner runner(script, view, input, messages);
 
+  enum { kRunner, kSendInput, kKeybdEvent };
   struct Way {
     const char* name;
     std::vector<double> rates;
     int delivered = kLines * 2;
   } ways[] = {{"runner, script in memory, yielding every 10 ms", {}},
-              {"bare keybd_event loop, the runner's calls", {}},
-              {"bare SendInput loop, same events", {}}};
-  // Runner / bare within each trial: what the noise of the machine spares.
-  std::vector<double> ratios[2];
-  for (int t = 0; t < kTrials; ++t) {
-    for (int w = 0; w < 3; ++w) {
-      const double start = nowMs();
-      if (w == 0) runner.startRun();
-      if (w == 1) bareKeybdEvent(kLines);
-      if (w == 2) bareSendInput(kLines);
-      const double took = nowMs() - start;
-      ways[w].rates.push_back(kLines * 1000.0 / took);
-      ways[w].delivered = std::min(ways[w].delivered, drain(sink, kLines * 2));
+              {"bare SendInput loop, same events", {}},
+              {"bare keybd_event loop, the runner's calls", {}}};
+  auto trial = [&](int w) {
+    const double start = nowMs();
+    if (w == kRunner) runner.startRun();
+    if (w == kSendInput) bareSendInput(kLines);
+    if (w == kKeybdEvent) bareKeybdEvent(kLines);
+    const double rate = kLines * 1000.0 / (nowMs() - start);
+    ways[w].rates.push_back(rate);
+    ways[w].delivered = std::min(ways[w].delivered, drain(sink, kLines * 2));
+    return rate;
+  };
+  // Each block runs R S K K S R twice, so that a drift of the machine across the
+  // block weighs on every way alike, and gives one pair: the best trial of each
+  // way. The other programs of the machine can only slow a trial down.
+  std::vector<double> ofSendInput, ofKeybdEvent, bareOfBare;
+  for (int b = 0; b < kBlocks; ++b) {
+    double best[3] = {};
+    for (int half = 0; half < 2; ++half) {
+      for (int w : {kRunner, kSendInput, kKeybdEvent, kKeybdEvent, kSendInput, kRunner}) {
+        best[w] = std::max(best[w], trial(w));
+      }
     }
-    for (int b = 0; b < 2; ++b) ratios[b].push_back(ways[0].rates.back() / ways[b + 1].rates.back());
+    ofSendInput.push_back(best[kRunner] / best[kSendInput]);
+    ofKeybdEvent.push_back(best[kRunner] / best[kKeybdEvent]);
+    bareOfBare.push_back(best[kKeybdEvent] / best[kSendInput]);
   }
-  std::printf("Run throughput: a %d-line tap script, %d trials; focus on the sink: %s.\n\n", kLines, kTrials,
-              sink.hasFocus() ? "yes" : "no");
-  std::printf("| way | lines/s median | lines/s worst | key messages delivered (of %d, fewest) |\n", kLines * 2);
-  std::printf("|---|---:|---:|---:|\n");
+  std::printf("Run throughput: a %d-line tap script into a window of another thread (focus: %s), %d blocks\n",
+              kLines, sink.hasFocus() ? "yes" : "no", kBlocks);
+  std::printf("of trials in the order R S K K S R R S K K S R; lines/s of each way:\n\n");
+  std::printf("| way | trials | lines/s median | lines/s worst | key messages delivered (of %d, fewest) |\n", kLines * 2);
+  std::printf("|---|---:|---:|---:|---:|\n");
   for (const Way& w : ways) {
-    std::printf("| %s | %.0f | %.0f | %d |\n", w.name, median(w.rates), *std::min_element(w.rates.begin(), w.rates.end()),
-                w.delivered);
+    std::printf("| %s | %zu | %.0f | %.0f | %d |\n", w.name, w.rates.size(), median(w.rates),
+                *std::min_element(w.rates.begin(), w.rates.end()), w.delivered);
   }
-  std::printf("| runner / bare keybd_event loop, median of the trials' ratios | %.0f %% | | |\n", 100.0 * median(ratios[0]));
-  std::printf("| runner / bare SendInput loop, median of the trials' ratios | %.0f %% | | |\n\n", 100.0 * median(ratios[1]));
+  NoTaps noTaps;
+  ScriptRunner idleRunner(script, view, noTaps, messages);
+  std::vector<double> ownWork;
+  for (int t = 0; t < 9; ++t) {
+    const double start = nowMs();
+    idleRunner.startRun();
+    ownWork.push_back((nowMs() - start) * 1000.0 / kLines);
+  }
+  std::printf("\nA line's time, us (medians): the runner %.1f; the same two keybd_event calls in a bare loop %.1f;\n",
+              1000.0 / median(ways[kRunner].rates) * 1000.0, 1000.0 / median(ways[kKeybdEvent].rates) * 1000.0);
+  std::printf("the runner's own work (row read under the lock, recognition, clock, yields; taps that do nothing) %.2f.\n",
+              median(ownWork));
+  std::printf("\nThe runner's rate over the bare loop's, the best of each way's four trials in a block, %%\n");
+  std::printf("(one pair a block; 95 %% order-statistic intervals). Under Wine keybd_event is SendInput of one\n");
+  std::printf("record, so the last row shows what the method gives for two ways that are the same:\n\n");
+  std::printf("| ratio | pairs | median [95 %% interval] | p5 [95 %% interval] | limit | met |\n|---|---:|---:|---:|---:|---|\n");
+  const struct {
+    const char* name;
+    const std::vector<double>& ratios;
+    bool limited;
+  } rows[] = {{"runner / bare SendInput loop", ofSendInput, true},
+              {"runner / bare keybd_event loop", ofKeybdEvent, false},
+              {"bare keybd_event loop / bare SendInput loop", bareOfBare, false}};
+  for (const auto& r : rows) {
+    const bench::Interval m = bench::quantileInterval(r.ratios, 0.5), p5 = bench::quantileInterval(r.ratios, 0.05);
+    std::printf("| %s | %zu | %.0f [%.0f, %.0f] | %.0f [%.0f, %.0f] | %s | %s |\n", r.name, r.ratios.size(),
+                100 * bench::quantile(r.ratios, 0.5), 100 * m.low, 100 * m.high, 100 * bench::quantile(r.ratios, 0.05),
+                100 * p5.low, 100 * p5.high, r.limited ? ">= 90 (median)" : "",
+                r.limited ? (m.low >= 0.9 ? "yes" : "no") : "");
+  }
+  std::printf("\n");
 }
 
 }  // namespace

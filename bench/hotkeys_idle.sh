@@ -2,13 +2,17 @@
 # Idle cost of the hotkey poll: CPU share of one core used by an idle window
 # process with Home and End registered, beside the same process with nothing
 # registered and with a plain 10 ms timer reading the two keys, and the
-# wineserver's share during each; one run, the rows in turn.
+# wineserver's share during each. One process switches between the three ways
+# in short phases (poll none bare bare none poll, repeated), so that every
+# figure is a difference between neighbouring phases; medians over the pairs
+# with 95 % order-statistic intervals.
 # Needs the wine session of tools/bench.sh (QELVO_BUILD, WINE_RUN, DISPLAY).
 set -euo pipefail
 : "${QELVO_BUILD:?}" "${WINE_RUN:?}"
 probe="$QELVO_BUILD/tests/hotkey_probe.exe"
-seconds=${QELVO_IDLE_SECONDS:-10}
-rounds=${QELVO_IDLE_ROUNDS:-3}
+phase_ms=${QELVO_IDLE_PHASE_MS:-2000}
+blocks=${QELVO_IDLE_BLOCKS:-8}
+settle=0.5  # past the 10 ms ticks that follow a registration (250 ms)
 prefix=${WINEPREFIX:-${QELVO_ROOT:?}/build/wineprefix}
 
 # The wineserver of this prefix lives in a directory named after the prefix's
@@ -30,47 +34,87 @@ cpu_us() {
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+log="$work/probe.log"
+phases=$((blocks * 6))
+"$WINE_RUN" "$probe" --phases "$phase_ms" --lifetime $(( (phases + 2) * phase_ms )) >"$log" 2>&1 &
+pid=$!
 
-measure() {  # probe options...: prints "probe% wineserver% ticks/s"
-  local log="$work/probe.log"
-  "$WINE_RUN" "$probe" --lifetime $(( (seconds + 3) * 1000 )) "$@" >"$log" 2>&1 &
-  local pid=$!
-  for _ in $(seq 200); do grep -q '^ready' "$log" && break; sleep 0.1; done
-  sleep 1  # past the start-up work
-  local p0 s0 t0 p1 s1 t1
-  p0=$(cpu_us "$pid"); s0=$(cpu_us "$server_pid"); t0=$(date +%s.%N)
-  sleep "$seconds"
-  p1=$(cpu_us "$pid"); s1=$(cpu_us "$server_pid"); t1=$(date +%s.%N)
-  wait "$pid"
-  local ticks
-  ticks=$(sed -n 's/^exit ticks=//p' "$log")
-  awk -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v t0="$t0" -v t1="$t1" -v k="$ticks" -v life=$((seconds + 3)) \
-    'BEGIN { wall = (t1 - t0) * 1e6; printf "%.3f %.3f %.1f\n", 100 * p / wall, 100 * s / wall, k / life }'
+wait_for_phase() {
+  for _ in $(seq 3000); do grep -q "^phase $1 " "$log" && return 0; sleep 0.02; done
+  echo "hotkey probe: no phase $1"; exit 1
 }
-
-# The two rows in turn, so that both see the same machine; medians of the rounds.
-: >"$work/base"; : >"$work/poll"; : >"$work/bare"
-for _ in $(seq "$rounds"); do
-  measure --no-poll >>"$work/base"
-  measure >>"$work/poll"
-  measure --bare-poll >>"$work/bare"
+# Per phase: way, process us, wineserver us, wall us of the sampled window.
+window=$(awk -v p="$phase_ms" -v s="$settle" 'BEGIN { print p / 1000 - s - 0.3 }')
+for n in $(seq "$phases"); do
+  wait_for_phase "$n"
+  sleep "$settle"
+  p0=$(cpu_us "$pid"); s0=$(cpu_us "$server_pid"); t0=$(date +%s%N)
+  sleep "$window"
+  p1=$(cpu_us "$pid"); s1=$(cpu_us "$server_pid"); t1=$(date +%s%N)
+  echo "$n $((p1 - p0)) $((s1 - s0)) $(( (t1 - t0) / 1000 ))" >>"$work/samples"
 done
-med() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-column_median() { awk -v c="$2" '{ print $c }' "$1" | med; }
-bp=$(column_median "$work/base" 1); bs=$(column_median "$work/base" 2)
-pp=$(column_median "$work/poll" 1); ps=$(column_median "$work/poll" 2); pt=$(column_median "$work/poll" 3)
-rp=$(column_median "$work/bare" 1); rs=$(column_median "$work/bare" 2); rt=$(column_median "$work/bare" 3)
+wait_for_phase $((phases + 1))
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
 
-echo "Idle cost of the hotkey poll: ${seconds} s per row, ${rounds} rounds in turn, medians; CPU share of one"
-echo "core (%), the scheduler's time of all threads of the process and of this prefix's wineserver."
+# Shares (%) of each phase, then differences of neighbouring phases: in each
+# block of six, poll - none from phases 1-2 and 6-5, bare - none from 3-2 and 4-5.
+tr -d '\r' <"$log" | awk -F'[ =]' '/^phase/ { print $2, $3, $5 }' >"$work/phases"
+awk -v ms="$phase_ms" '
+  FNR == NR { way[$1] = $2; ticks[$1] = $3; next }
+  { printf "%s %.4f %.4f %.2f\n", way[$1], 100 * $2 / $4, 100 * $3 / $4, (ticks[$1 + 1] - ticks[$1]) * 1000 / ms }
+' "$work/phases" "$work/samples" >"$work/shares"
+
+# Median and its distribution-free 95 % interval: order statistics x(l), x(u)
+# with P(l <= B < u) >= 95 % for B ~ Binomial(n, 1/2).
+summary() {
+  sort -g | awk '{ v[NR] = $1 } END {
+    n = NR; pmf = 0.5 ^ n; below = 0; lo = "-inf"; hi = "+inf"
+    for (k = 0; k <= n; ++k) {
+      if (k >= 1 && below <= 0.025) lo = sprintf("%+.2f", v[k])
+      below += pmf
+      if (below >= 0.975) { if (k < n) hi = sprintf("%+.2f", v[k + 1]); break }
+      pmf = pmf * (n - k) / (k + 1)
+    }
+    printf "%+.2f [%s, %s] %d %s\n", v[int((n + 1) / 2)], lo, hi, n, hi
+  }'
+}
+# column of a phase way: 2 process, 3 wineserver, 2+3 together, 4 ticks/s
+median_of() { awk -v w="$1" -v c="$2" '$1 == w { print (c == 23 ? $2 + $3 : $c) }' "$work/shares" | summary | cut -d' ' -f1; }
+pair_diffs() {  # way column: one difference per neighbouring pair
+  awk -v w="$1" -v c="$2" '
+    { v = (c == 23 ? $2 + $3 : $c); x[NR] = v }
+    END {
+      for (b = 0; 6 * b + 6 <= NR; ++b) {
+        o = 6 * b
+        if (w == "poll") { print x[o + 1] - x[o + 2]; print x[o + 6] - x[o + 5] }
+        else { print x[o + 3] - x[o + 2]; print x[o + 4] - x[o + 5] }
+      }
+    }' "$work/shares"
+}
+excess() { pair_diffs "$1" "$2" | summary; }
+
+read -r poll_med poll_lo poll_hi pairs poll_bad < <(excess poll 23 | tr -d '[],')
+echo "Idle cost of the hotkey poll: one window process switching every $phase_ms ms between the ways"
+echo "($blocks blocks of poll none bare bare none poll; each phase sampled for $window s after $settle s);"
+echo "CPU share of one core (%), the scheduler's time of all threads of the process and of this"
+echo "prefix's wineserver. Shares are medians over the phases; excesses are medians of the $pairs"
+echo "differences between neighbouring phases, with 95 % order-statistic intervals."
 echo
-awk -v bp="$bp" -v bs="$bs" -v pp="$pp" -v ps="$ps" -v pt="$pt" -v rp="$rp" -v rs="$rs" -v rt="$rt" 'BEGIN {
-  print "| process | window process | wineserver | together | poll ticks/s |"
-  print "|---|---:|---:|---:|---:|"
-  printf "| window, no registrations (reference) | %.2f %% | %.2f %% | %.2f %% | 0 |\n", bp, bs, bp + bs
-  printf "| window, Home + End polled | %.2f %% | %.2f %% | %.2f %% | %s |\n", pp, ps, pp + ps, pt
-  printf "| excess of the poll | %+.2f %% | %+.2f %% | %+.2f %% | |\n", pp - bp, ps - bs, pp + ps - bp - bs
-  printf "| window, a plain 10 ms timer reading Home and End (the poll before its wake-ups were cut) | %.2f %% | %.2f %% | %.2f %% | %s |\n", rp, rs, rp + rs, rt
-  printf "| excess of the plain 10 ms poll | %+.2f %% | %+.2f %% | %+.2f %% | |\n", rp - bp, rs - bs, rp + rs - bp - bs
-}'
+echo "| way | window process | wineserver | together | poll ticks/s (whole phase; 10 ms for its first 250 ms) |"
+echo "|---|---:|---:|---:|---:|"
+for w in none poll bare; do
+  case $w in
+    none) label="window, no registrations (reference)" ;;
+    poll) label="window, Home + End polled" ;;
+    bare) label="window, a plain 10 ms timer reading Home and End (the poll before its wake-ups were cut)" ;;
+  esac
+  echo "| $label | $(median_of $w 2 | tr -d +) % | $(median_of $w 3 | tr -d +) % | $(median_of $w 23 | tr -d +) % | $(median_of $w 4 | tr -d +) |"
+done
+echo
+echo "| excess over the neighbouring phase without registrations | window process | wineserver | together | limit | met |"
+echo "|---|---:|---:|---:|---:|---|"
+met=$(awk -v b="$poll_bad" 'BEGIN { print (b != "+inf" && b + 0 <= 0.3) ? "yes" : "no" }')
+echo "| Home + End polled | $(excess poll 2 | cut -d' ' -f1-3) | $(excess poll 3 | cut -d' ' -f1-3) | $(excess poll 23 | cut -d' ' -f1-3) | +0.30 | $met |"
+echo "| plain 10 ms timer | $(excess bare 2 | cut -d' ' -f1-3) | $(excess bare 3 | cut -d' ' -f1-3) | $(excess bare 23 | cut -d' ' -f1-3) | | |"
 echo

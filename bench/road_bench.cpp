@@ -26,8 +26,8 @@
 namespace {
 
 using qelvo::test::nowMs;
+namespace bench = qelvo::bench;
 using qelvo::bench::median;
-using qelvo::bench::p95;
 using qelvo::bench::start;
 using qelvo::bench::stop;
 using qelvo::bench::worst;
@@ -224,9 +224,11 @@ int main() {
   }
   pumpFor(2000);  // past the start-up sequence
 
-  // Hotkey reaction: Qelvo and the bare poller answer the same presses.
-  constexpr int kPresses = 30;
+  // Hotkey reaction: Qelvo and the bare poller answer the same presses, so each
+  // press gives one paired difference with the same key-state delay of Wine.
+  constexpr int kPresses = 200;
   std::vector<double> reaction, bareReaction;
+  int unanswered = 0;
   loadScript(main, L"tap.ini");
   setRepeat(main, L"1");
   PROCESS_INFORMATION poller = start(self, L"bare-poller");
@@ -237,8 +239,12 @@ int main() {
     pressEnd();
     auto first = [&](DWORD vk) { return downsOf(vk, t0); };
     waitUntil([&] { return !first(VK_F1).empty() && !first(VK_F3).empty(); }, 3000);
-    if (!first(VK_F1).empty()) reaction.push_back(first(VK_F1)[0] - t0);
-    if (!first(VK_F3).empty()) bareReaction.push_back(first(VK_F3)[0] - t0);
+    if (!first(VK_F1).empty() && !first(VK_F3).empty()) {
+      reaction.push_back(first(VK_F1)[0] - t0);
+      bareReaction.push_back(first(VK_F3)[0] - t0);
+    } else {
+      ++unanswered;
+    }
     waitUntil([&] { return runButtonShows(main); }, 3000);
     pumpFor(100 + 20 * (i % 10));  // presses at varied distances
   }
@@ -331,14 +337,32 @@ int main() {
   std::printf("| Qelvo, started with the Run button | %+.2f | %+.2f | %+.2f |\n\n", median(byButton),
               worst(byButton), median(byButton) - median(bare));
 
-  std::printf("Hotkey reaction: End injected down to the first injected key, ms; both answer the same %d presses.\n\n", kPresses);
-  std::printf("| program | median | p95 | p95 excess over bare |\n|---|---:|---:|---:|\n");
-  std::printf("| bare program polling End every 10 ms, tapping at once (reference) | %.1f | %.1f | |\n",
-              median(bareReaction), p95(bareReaction));
-  std::printf("| Qelvo | %.1f | %.1f | %+.1f |\n\n", median(reaction), p95(reaction), p95(reaction) - p95(bareReaction));
-  if (reaction.size() < kPresses || bareReaction.size() < kPresses) {
-    std::printf("(presses seen: Qelvo %zu, bare %zu of %d)\n\n", reaction.size(), bareReaction.size(), kPresses);
-  }
+  std::vector<double> excess;
+  for (size_t i = 0; i < reaction.size(); ++i) excess.push_back(reaction[i] - bareReaction[i]);
+  const auto p95Excess = [&](const std::vector<size_t>& presses) {
+    std::vector<double> q, b;
+    for (size_t i : presses) q.push_back(reaction[i]), b.push_back(bareReaction[i]);
+    return bench::quantile(q, 0.95) - bench::quantile(b, 0.95);
+  };
+  std::vector<size_t> all(reaction.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  const bench::Interval excessP95 = bench::bootstrapInterval(all.size(), p95Excess);
+  const bench::Interval medianI = bench::quantileInterval(excess, 0.5), p95I = bench::quantileInterval(excess, 0.95);
+  std::printf("Hotkey reaction: End injected down to the first injected key, ms; both programs answer the same\n");
+  std::printf("%zu presses (%d of %d not answered by both); 95 %% intervals: bootstrap over the presses (2000\n",
+              reaction.size(), unanswered, kPresses);
+  std::printf("resamples) for the excess of the p95s, order statistics for the per-press differences.\n\n");
+  std::printf("| program | median | p95 |\n|---|---:|---:|\n");
+  std::printf("| bare program polling End every 10 ms, tapping at once (reference) | %.1f | %.1f |\n",
+              bench::quantile(bareReaction, 0.5), bench::quantile(bareReaction, 0.95));
+  std::printf("| Qelvo | %.1f | %.1f |\n\n", bench::quantile(reaction, 0.5), bench::quantile(reaction, 0.95));
+  std::printf("| figure | value [95 %% interval] | limit | met |\n|---|---:|---:|---|\n");
+  std::printf("| p95 of Qelvo - p95 of bare | %+.1f [%+.1f, %+.1f] | +5 | %s |\n", p95Excess(all), excessP95.low,
+              excessP95.high, excessP95.high <= 5 ? "yes" : "no");
+  std::printf("| per press, Qelvo - bare: median | %+.1f [%+.1f, %+.1f] | | |\n", bench::quantile(excess, 0.5),
+              medianI.low, medianI.high);
+  std::printf("| per press, Qelvo - bare: p95 | %+.1f [%+.1f, %+.1f] | | |\n\n", bench::quantile(excess, 0.95),
+              p95I.low, p95I.high);
 
   std::printf("A run without waits (one F2 tap line, 999999 passes), 3 rounds: keys/s as the hook sees\n");
   std::printf("them, and from Stop (posted click) or End (injected) to the last injected key and to the\n");

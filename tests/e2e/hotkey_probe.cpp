@@ -6,9 +6,12 @@
 //   key <virtual-key code>          (the focused window still gets the key)
 //   wait begin / wait end           (--wait: the UI thread sits in waitPumping)
 //   exit ticks=<poll timer ticks the UI thread dispatched>
+//   phase <n> <none|poll|bare> ticks=<poll timer ticks so far>   (--phases)
 // Options: --no-poll (registers nothing), --bare-poll (registers nothing; a plain
 // 10 ms thread timer reads Home and End, the poll without its wake-ups cut), --wait (the UI thread waits in waitPumping
-// instead of running a message loop), --lifetime <ms> (default 30000). Escape ends it.
+// instead of running a message loop), --lifetime <ms> (default 30000), --phases <ms> (starts with nothing
+// registered; every <ms> goes on to the next of poll, none, bare, bare, none, poll, ..., so that each
+// way is measured right beside the others in one process). Escape ends it.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -28,6 +31,8 @@ DWORD uiThread = 0;
 long pollTicks = 0;
 bool quitting = false;
 constexpr UINT_PTR kLifetimeTimer = 1;
+constexpr UINT_PTR kPhaseTimer = 2;
+UINT_PTR barePollTimer = 0;  // a thread timer's id is the one the system returns
 
 void say(const char* format, ...) {
   va_list args;
@@ -49,6 +54,41 @@ DWORD WINAPI onEnd(LPVOID argument) {
   return 0;
 }
 
+VOID CALLBACK barePoll(HWND, UINT, UINT_PTR, DWORD) {
+  static volatile int down = 0;
+  down = down + (GetAsyncKeyState(VK_HOME) < 0) + (GetAsyncKeyState(VK_END) < 0);
+}
+
+enum class Way { none, poll, bare };
+
+void registerHomeAndEnd() {
+  const int32_t home = qelvo::registerHotkey(onHome, VK_HOME);
+  const int32_t end = qelvo::registerHotkey(onEnd, VK_END);
+  say("registered home=%d end=%d\n", home, end);
+}
+
+void enter(Way way) {
+  static Way current = Way::none;
+  if (current == Way::poll) {
+    qelvo::releaseHotkeyRegistry();
+    qelvo::createHotkeyRegistry();
+  }
+  if (current == Way::bare) KillTimer(nullptr, barePollTimer);
+  if (way == Way::poll) registerHomeAndEnd();
+  if (way == Way::bare) barePollTimer = SetTimer(nullptr, 0, 10, barePoll);
+  current = way;
+}
+
+void nextPhase() {
+  static const Way order[] = {Way::poll, Way::none, Way::bare, Way::bare, Way::none, Way::poll};
+  static const char* const names[] = {"none", "poll", "bare"};
+  static int phase = 0;
+  const Way way = order[phase % 6];
+  enter(way);
+  ++phase;
+  say("phase %d %s ticks=%ld\n", phase, names[static_cast<int>(way)], pollTicks);
+}
+
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_KEYDOWN:
@@ -57,6 +97,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_TIMER:
       if (wParam == kLifetimeTimer) DestroyWindow(window);
+      if (wParam == kPhaseTimer) nextPhase();
       return 0;
     case WM_DESTROY:
       quitting = true;
@@ -65,11 +106,6 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     default:
       return DefWindowProcW(window, message, wParam, lParam);
   }
-}
-
-VOID CALLBACK barePoll(HWND, UINT, UINT_PTR, DWORD) {
-  static volatile int down = 0;
-  down = down + (GetAsyncKeyState(VK_HOME) < 0) + (GetAsyncKeyState(VK_END) < 0);
 }
 
 void dispatch(const MSG& msg) {
@@ -82,12 +118,16 @@ void dispatch(const MSG& msg) {
 
 int main(int argc, char** argv) {
   bool poll = true, bare = false, waitMode = false;
-  UINT lifetime = 30000;
+  UINT lifetime = 30000, phaseMs = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-poll") == 0) poll = false;
     if (std::strcmp(argv[i], "--bare-poll") == 0) poll = false, bare = true;
     if (std::strcmp(argv[i], "--wait") == 0) waitMode = true;
     if (std::strcmp(argv[i], "--lifetime") == 0 && i + 1 < argc) lifetime = static_cast<UINT>(std::atoi(argv[++i]));
+    if (std::strcmp(argv[i], "--phases") == 0 && i + 1 < argc) {
+      poll = false;
+      phaseMs = static_cast<UINT>(std::atoi(argv[++i]));
+    }
   }
   _setmode(_fileno(stdout), _O_BINARY);  // plain \n lines for the scripts that read them
   uiThread = GetCurrentThreadId();
@@ -107,12 +147,9 @@ int main(int argc, char** argv) {
   SetTimer(window, kLifetimeTimer, lifetime, nullptr);
 
   qelvo::createHotkeyRegistry();
-  if (poll) {
-    const int32_t home = qelvo::registerHotkey(onHome, VK_HOME);
-    const int32_t end = qelvo::registerHotkey(onEnd, VK_END);
-    say("registered home=%d end=%d\n", home, end);
-  }
-  if (bare) SetTimer(nullptr, 0, 10, barePoll);
+  if (poll) enter(Way::poll);
+  if (bare) enter(Way::bare);
+  if (phaseMs > 0) SetTimer(window, kPhaseTimer, phaseMs, nullptr);
   say("ready ui=%lu\n", uiThread);
 
   if (waitMode) {
