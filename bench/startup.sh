@@ -12,10 +12,10 @@ stop_server() {
 trap 'stop_server; rm -rf "$dir"' EXIT
 port=$(cat "$QELVO_BUILD/notice-port")
 cp "$QELVO_BUILD/app/Qelvo.exe" "$dir/"
-starts=${STARTUP_BENCH_STARTS:-9}
+pairs=${STARTUP_BENCH_PAIRS:-16}
 
-echo "| notice pages | bare window ms (median) | Qelvo ms (median) | excess ms (median) | excess ms (worst) | close to exit ms (worst) |"
-echo "|---|---:|---:|---:|---:|---:|"
+echo "| notice pages | bare window ms (median) | Qelvo ms (median) | excess ms (median of pairs) | 95 % interval of the median | excess ms (worst) | close to exit ms (worst) |"
+echo "|---|---:|---:|---:|---:|---:|---:|"
 row() {  # label, server options (none: nothing listens)
   local label=$1; shift
   stop_server
@@ -24,7 +24,7 @@ row() {  # label, server options (none: nothing listens)
     server=$!
     sleep 0.5
   fi
-  "$WINE_RUN" "$QELVO_BUILD/bench/startup_bench.exe" "$dir" "$QELVO_BUILD/tests/input_target.exe" "$label" "$starts" |
+  "$WINE_RUN" "$QELVO_BUILD/bench/startup_bench.exe" "$dir" "$QELVO_BUILD/tests/input_target.exe" "$label" "$pairs" |
     tr -d '\r'
 }
 row "served at once" --new-version
@@ -32,4 +32,4 @@ row "connection refused"
 row "answered after 6 s each" --new-version --delay 6
 row "dropped mid-body" --new-version --drop-mid-body
 echo
-echo "($starts starts each, $(nproc) cores; served pages announce a new version, so the update notice opens)"
+echo "($pairs pairs of starts each, $(nproc) cores; served pages announce a new version, so the update notice opens)"
