@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -42,7 +43,6 @@ struct ThreadHook {
 CriticalSection g_hooksLock;
 std::vector<ThreadHook> g_hooks;  // guarded by g_hooksLock
 
-constexpr UINT_PTR kSubclassId = 0x51534B31;
 // Sent to child windows after their top-level window took a new DPI (Windows 10 1703).
 constexpr UINT kDpiChangedAfterParent = 0x02E3;
 
@@ -64,18 +64,34 @@ struct WindowState {
   Role role;
   bool hot = false;
   bool isDefault = false;
+  WNDPROC previous = nullptr;  // the procedure we pass messages on to
+  bool detached = false;       // a later subclass kept us in the chain: pass everything on
 };
 
 bool isContainer(Role r) { return r == Role::frame || r == Role::dialog || r == Role::groupBox; }
 bool takesSkinFont(Role r) { return r != Role::frame && r != Role::dialog && r != Role::drawItemHost; }
 
-LRESULT CALLBACK skinProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR) noexcept;
+LRESULT CALLBACK skinProc(HWND, UINT, WPARAM, LPARAM) noexcept;
 
-// Marks our windows, so a parent can tell our push buttons and lists from others.
-constexpr wchar_t kStateProperty[] = L"QelvoSkinWindow";
+// Our windows and their states, so a parent can tell our push buttons and lists
+// from others. Kept in the process rather than in window properties or the
+// common controls' subclass records: those are looked up on every message, and
+// each lookup is a round trip to the window server under some systems.
+CriticalSection g_windowsLock;
+std::unordered_map<HWND, WindowState*> g_windows;  // guarded by g_windowsLock
 
 WindowState* stateOf(HWND hwnd) {
-  return hwnd ? static_cast<WindowState*>(GetPropW(hwnd, kStateProperty)) : nullptr;
+  if (!hwnd) return nullptr;
+  const CriticalSection::Lock lock(g_windowsLock);
+  const auto found = g_windows.find(hwnd);
+  return found == g_windows.end() ? nullptr : found->second;
+}
+
+// The message goes on to the window's procedure before ours.
+LRESULT callPrevious(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  const WindowState* state = stateOf(hwnd);
+  return state && state->previous ? CallWindowProcW(state->previous, hwnd, msg, wp, lp)
+                                  : DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 bool sameName(const wchar_t* a, const wchar_t* b) { return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL; }
@@ -144,19 +160,41 @@ bool classify(HWND hwnd, LONG_PTR style, Role& role) {
 bool subclass(HWND hwnd, Role role) {
   if (stateOf(hwnd)) return false;
   std::unique_ptr<WindowState> state(new (std::nothrow) WindowState{role});
-  if (!state || !SetPropW(hwnd, kStateProperty, state.get())) return false;
-  if (!SetWindowSubclass(hwnd, skinProc, kSubclassId, reinterpret_cast<DWORD_PTR>(state.get()))) {
-    RemovePropW(hwnd, kStateProperty);
+  if (!state) return false;
+  {
+    const CriticalSection::Lock lock(g_windowsLock);
+    g_windows.emplace(hwnd, state.get());
+  }
+  // The state is in place before the first message reaches skinProc.
+  SetLastError(0);
+  state->previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&skinProc)));
+  if (!state->previous && GetLastError() != 0) {
+    const CriticalSection::Lock lock(g_windowsLock);
+    g_windows.erase(hwnd);
     return false;
   }
   state.release();
   return true;
 }
 
-void unsubclass(HWND hwnd, WindowState* state) {
+bool isHead(HWND hwnd) { return GetWindowLongPtrW(hwnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&skinProc); }
+
+void forget(HWND hwnd, WindowState* state) {
   const std::unique_ptr<WindowState> owned(state);
-  RemoveWindowSubclass(hwnd, skinProc, kSubclassId);
-  RemovePropW(hwnd, kStateProperty);
+  const CriticalSection::Lock lock(g_windowsLock);
+  g_windows.erase(hwnd);
+}
+
+// Leaves the chain when we are its head; otherwise a later subclass calls us
+// still, and we pass its messages on untouched until the window goes.
+void unsubclass(HWND hwnd, WindowState* state) {
+  if (!isHead(hwnd)) {
+    state->detached = true;
+    return;
+  }
+  SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(state->previous));
+  forget(hwnd, state);
 }
 
 bool onThisThread(HWND hwnd) { return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId(); }
@@ -221,7 +259,7 @@ bool isSystemDefaultBrush(HBRUSH b) {
 LRESULT controlColour(const Theme& theme, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   HDC dc = reinterpret_cast<HDC>(wp);
   const COLORREF before = GetTextColor(dc);
-  const LRESULT answer = DefSubclassProc(hwnd, msg, wp, lp);
+  const LRESULT answer = callPrevious(hwnd, msg, wp, lp);
   const auto& s = theme.skin;
   COLORREF text = s.windowText, back = s.windowBackground;
   HBRUSH brush = theme.windowBrush.get();
@@ -248,7 +286,7 @@ LRESULT controlColour(const Theme& theme, HWND hwnd, UINT msg, WPARAM wp, LPARAM
 
 LRESULT listCustomDraw(const Theme& theme, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(lp);
-  const LRESULT answer = DefSubclassProc(hwnd, msg, wp, lp);
+  const LRESULT answer = callPrevious(hwnd, msg, wp, lp);
   if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) return (answer & CDRF_SKIPDEFAULT) ? answer : answer | CDRF_NOTIFYITEMDRAW;
   if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT && (answer & CDRF_SKIPDEFAULT) == 0) {
     const auto item = static_cast<WPARAM>(cd->nmcd.dwItemSpec);
@@ -267,13 +305,13 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
   const Role role = state.role;
   switch (msg) {
     case WM_CREATE: {
-      const LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
+      const LRESULT r = callPrevious(hwnd, msg, wp, lp);
       if (r != -1) finishWindow(theme, hwnd, state);  // may end our subclass: state is gone then
       return r;
     }
     case WM_INITDIALOG:
       if (role == Role::dialog) {
-        const LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
+        const LRESULT r = callPrevious(hwnd, msg, wp, lp);
         qelvo::skin::fitMessageText(hwnd);
         return r;
       }
@@ -285,7 +323,7 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
       if (role == Role::frame || role == Role::dialog) {
         // The window lays itself out for the new DPI first; then every control
         // takes the skin's font of its DPI, whatever font the window gave it.
-        const LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
+        const LRESULT r = callPrevious(hwnd, msg, wp, lp);
         EnumChildWindows(hwnd, refreshChildFont, reinterpret_cast<LPARAM>(&theme));
         RedrawWindow(hwnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
         return r;
@@ -350,7 +388,7 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
         case BM_SETSTYLE:  // the dialog manager moves the default mark this way
           state.isDefault = (wp & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
           wp = (wp & ~static_cast<WPARAM>(BS_TYPEMASK)) | BS_OWNERDRAW;
-          return DefSubclassProc(hwnd, msg, wp, lp);
+          return callPrevious(hwnd, msg, wp, lp);
         case WM_GETDLGCODE:
           return DLGC_BUTTON | (state.isDefault ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
         case WM_MOUSEMOVE:
@@ -382,7 +420,7 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
         case WM_SETTEXT:
         case WM_ENABLE:
         case WM_UPDATEUISTATE: {  // the class may paint these directly: paint ours over
-          const LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
+          const LRESULT r = callPrevious(hwnd, msg, wp, lp);
           repaint(hwnd);
           return r;
         }
@@ -414,7 +452,7 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
         case CB_RESETCONTENT:
         case CB_SHOWDROPDOWN:
         case WM_SETTEXT: {
-          const LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
+          const LRESULT r = callPrevious(hwnd, msg, wp, lp);
           InvalidateRect(hwnd, nullptr, FALSE);
           return r;
         }
@@ -424,7 +462,7 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
       break;
     case Role::dropList:
       if (msg == WM_NCPAINT) {
-        const LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
+        const LRESULT r = callPrevious(hwnd, msg, wp, lp);
         qelvo::skin::paintFlatFrame(theme, lookOf(theme, hwnd), hwnd, true);
         return r;
       }
@@ -437,7 +475,7 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
         case WM_ENABLE: {
-          const LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
+          const LRESULT r = callPrevious(hwnd, msg, wp, lp);
           const bool focused = msg == WM_SETFOCUS || (msg != WM_KILLFOCUS && GetFocus() == hwnd);
           qelvo::skin::paintFlatFrame(theme, lookOf(theme, hwnd), hwnd, focused && role == Role::edit);
           return r;
@@ -449,21 +487,24 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
     default:
       break;
   }
-  return DefSubclassProc(hwnd, msg, wp, lp);
+  return callPrevious(hwnd, msg, wp, lp);
 }
 
-LRESULT CALLBACK skinProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) noexcept {
-  auto* state = reinterpret_cast<WindowState*>(ref);
-  if (msg == WM_NCDESTROY) {
-    unsubclass(hwnd, state);
-    return DefSubclassProc(hwnd, msg, wp, lp);
+LRESULT CALLBACK skinProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+  WindowState* state = stateOf(hwnd);
+  if (!state) return DefWindowProcW(hwnd, msg, wp, lp);
+  if (msg == WM_NCDESTROY) {  // the last message: the window's state goes
+    const WNDPROC previous = state->previous;
+    if (isHead(hwnd)) SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    forget(hwnd, state);
+    return CallWindowProcW(previous, hwnd, msg, wp, lp);
   }
   const Theme* theme = g_theme.load(std::memory_order_acquire);
-  if (!theme || !state) return DefSubclassProc(hwnd, msg, wp, lp);
+  if (!theme || state->detached) return CallWindowProcW(state->previous, hwnd, msg, wp, lp);
   try {
     return handle(*theme, *state, hwnd, msg, wp, lp);
   } catch (...) {
-    return DefSubclassProc(hwnd, msg, wp, lp);
+    return callPrevious(hwnd, msg, wp, lp);
   }
 }
 
