@@ -112,7 +112,7 @@ HWND MainWindow::create(HINSTANCE instance) {
   return hwnd_;
 }
 
-HWND MainWindow::control(Control id) const { return GetDlgItem(hwnd_, controlId(id)); }
+HWND MainWindow::control(Control id) const { return layout_.handle(controlId(id)); }
 
 LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return objectWindowProc<MainWindow, &MainWindow::hwnd_, &MainWindow::handleMessage>(hwnd, message, wParam,

@@ -160,7 +160,7 @@ class ScriptFileWindow {
   virtual void onCreated() {}
   virtual void onCommand(int id, int code) = 0;
 
-  HWND control(int id) const { return GetDlgItem(window_, id); }
+  HWND control(int id) const { return controls_.handle(id); }
   void close();
 
   const WindowSpec& layout_;

@@ -84,17 +84,27 @@ void ControlLayout::create(HWND parent, std::vector<ControlPlacement> controls) 
   dpi_ = windowDpi(parent);
   controls_ = std::move(controls);
   font_ = createLayoutFont(dpi_);
+  handles_.clear();
   for (const ControlPlacement& c : controls_) {
     const HWND h = createControl(parent, c, scaledRect(c), static_cast<HFONT>(font_.get()));
+    handles_.push_back(h);
     if (c.kind == ControlKind::HypertextBox) setHypertextDpi(h, dpi_);
   }
+}
+
+// A lookup by the window system is a round trip to its server under some
+// systems, and windows look their controls up on every event.
+HWND ControlLayout::handle(int id) const {
+  for (size_t i = 0; i < handles_.size(); ++i)
+    if (controls_[i].id == id && handles_[i]) return handles_[i];
+  return GetDlgItem(parent_, id);  // not created yet, or not one of the table's
 }
 
 void ControlLayout::setDpi(int dpi) {
   dpi_ = dpi;
   UniqueGdiObject font = createLayoutFont(dpi);
   for (const ControlPlacement& c : controls_) {
-    const HWND h = GetDlgItem(parent_, c.id);
+    const HWND h = handle(c.id);
     if (!h) continue;
     const RECT r = scaledRect(c);
     SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);

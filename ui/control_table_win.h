@@ -74,6 +74,8 @@ class ControlLayout {
   void onDpiChanged(WPARAM wParam, LPARAM lParam);
 
   int dpi() const { return dpi_; }
+  // The control of this id, without asking the window system where it can.
+  HWND handle(int id) const;
 
  private:
   // A placement's rectangle at the current DPI.
@@ -82,6 +84,7 @@ class ControlLayout {
   HWND parent_ = nullptr;
   int dpi_ = 96;
   std::vector<ControlPlacement> controls_;
+  std::vector<HWND> handles_;  // of controls_, as created
   UniqueGdiObject font_;
 };
 
