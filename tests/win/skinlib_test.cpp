@@ -622,6 +622,41 @@ TEST(SkinLibraryInChild, RejectsDamagedSkinsAndLeavesWindowsAlone) {
   DestroyWindow(s.frame);
 }
 
+// The program may subclass a skinned window after the skin did: both see its
+// messages, whichever of them lets go first, and the window dies cleanly.
+TEST(SkinLibraryInChild, SharesWindowsWithTheProgramsOwnSubclasses) {
+  IN_CHILD_ONLY();
+  const Library lib = loadLibrary();
+  ASSERT_TRUE(lib.attach);
+  ASSERT_EQ(attachCopy(lib, kTestSkin), 1);
+
+  static WNDPROC skinned = nullptr;
+  static int seen = 0;
+  const WNDPROC programs = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_CTLCOLORSTATIC) ++seen;
+    return CallWindowProcW(skinned, h, m, w, l);
+  };
+  for (const bool programLetsGoFirst : {true, false}) {
+    SCOPED_TRACE(programLetsGoFirst ? "the program lets go first" : "the window dies under both");
+    const Sample s = createSample();
+    seen = 0;
+    skinned = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(s.frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(programs)));
+    EXPECT_EQ(brushColour(colourAnswer(s.frame, WM_CTLCOLORSTATIC, s.label)), kWindowBackground);
+    EXPECT_EQ(seen, 1);
+    if (programLetsGoFirst) {
+      SetWindowLongPtrW(s.frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(skinned));
+      EXPECT_EQ(brushColour(colourAnswer(s.frame, WM_CTLCOLORSTATIC, s.label)), kWindowBackground);
+      EXPECT_EQ(seen, 1);
+    }
+    DestroyWindow(s.frame);
+  }
+  // Handles of the windows gone may come back for new windows: these are skinned afresh.
+  const Sample again = createSample();
+  expectSkinned(again);
+  DestroyWindow(again.frame);
+}
+
 TEST(SkinLibraryInChild, TakesTheShippedSkin) {
   IN_CHILD_ONLY();
   const Library lib = loadLibrary();
@@ -645,6 +680,9 @@ TEST(SkinLibrary, MessageTextShowsWholeInTheSkinsFont) {
 }
 TEST(SkinLibrary, RejectsDamagedSkinsAndLeavesWindowsAlone) {
   EXPECT_EQ(runInChild("RejectsDamagedSkinsAndLeavesWindowsAlone"), kChildPassed);
+}
+TEST(SkinLibrary, SharesWindowsWithTheProgramsOwnSubclasses) {
+  EXPECT_EQ(runInChild("SharesWindowsWithTheProgramsOwnSubclasses"), kChildPassed);
 }
 TEST(SkinLibrary, TakesTheShippedSkin) { EXPECT_EQ(runInChild("TakesTheShippedSkin"), kChildPassed); }
 
