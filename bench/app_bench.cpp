@@ -20,49 +20,9 @@
 
 namespace {
 
-constexpr int kLoadButton = 1011;
-constexpr int kRunButton = 1008;
-constexpr int kRepeatBox = 1005;
-
 using qelvo::test::nowMs;
-using qelvo::bench::median;
-using qelvo::bench::p95;
-using qelvo::bench::start;
-using qelvo::bench::stop;
-
-void pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
-
-void pumpFor(double ms) {
-  double end = nowMs() + ms;
-  while (nowMs() < end) {
-    pump();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
-}
-
-template <typename F>
-bool waitUntil(F done, double timeoutMs) {
-  double end = nowMs() + timeoutMs;
-  while (!done()) {
-    if (nowMs() > end) return false;
-    pumpFor(2);
-  }
-  return true;
-}
-
-bool answers(const wchar_t* cls, HWND* out = nullptr) {
-  HWND h = FindWindowW(cls, nullptr);
-  DWORD_PTR r = 0;
-  if (!h || !SendMessageTimeoutW(h, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &r)) return false;
-  if (out) *out = h;
-  return true;
-}
+using qelvo::Control;
+using namespace qelvo::bench;
 
 double startUp(const std::wstring& exe, const wchar_t* cls, const std::wstring& args, PROCESS_INFORMATION* pi,
                HWND* window) {
@@ -73,10 +33,6 @@ double startUp(const std::wstring& exe, const wchar_t* cls, const std::wstring& 
   return nowMs() - t0;
 }
 
-bool runButtonShows(HWND main) {
-  return (GetWindowLongPtrW(GetDlgItem(main, kRunButton), GWL_STYLE) & WS_VISIBLE) != 0;
-}
-
 double peakWorkingSetMb(HANDLE process) {
   PROCESS_MEMORY_COUNTERS c{};
   c.cb = sizeof c;
@@ -84,27 +40,10 @@ double peakWorkingSetMb(HANDLE process) {
   return static_cast<double>(c.PeakWorkingSetSize) / (1024.0 * 1024.0);
 }
 
-// Loads the first script of the program's script folder through its load window.
-bool loadFirstScript(HWND main) {
-  PostMessageW(GetDlgItem(main, kLoadButton), BM_CLICK, 0, 0);
-  HWND load = nullptr;
-  if (!waitUntil([&] { return (load = FindWindowW(nullptr, L"读入脚本")) != nullptr; }, 10000)) return false;
-  pumpFor(200);
-  HWND list = FindWindowExW(load, nullptr, L"ListBox", nullptr);
-  HWND button = FindWindowExW(load, nullptr, L"Button", nullptr);
-  SendMessageW(list, LB_SETCURSEL, 0, 0);
-  PostMessageW(button, BM_CLICK, 0, 0);
-  return waitUntil([&] { return FindWindowW(nullptr, L"读入脚本") == nullptr; }, 10000);
-}
-
-void setRepeat(HWND main, const wchar_t* count) {
-  SendMessageW(GetDlgItem(main, kRepeatBox), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(count));
-}
-
 // Runs with the Run button; returns the run's duration in ms.
 double runWithButton(HWND main, double timeoutMs) {
   double t0 = nowMs();
-  PostMessageW(GetDlgItem(main, kRunButton), BM_CLICK, 0, 0);
+  PostMessageW(controlOf(main, Control::Button6), BM_CLICK, 0, 0);
   waitUntil([&] { return !runButtonShows(main); }, 5000);
   if (!waitUntil([&] { return runButtonShows(main); }, timeoutMs)) return -1;
   return nowMs() - t0;
@@ -120,15 +59,6 @@ LRESULT CALLBACK keyboardHook(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-void sendEnd(bool up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = VK_END;
-  in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(VK_END, 0));
-  in.ki.dwFlags = KEYEVENTF_EXTENDEDKEY | (up ? KEYEVENTF_KEYUP : 0);
-  SendInput(1, &in, sizeof in);
-}
-
 }  // namespace
 
 int main() {
@@ -141,17 +71,11 @@ int main() {
   std::wstring qelvo = std::wstring(argv[1]) + L"\\Qelvo.exe";
 
   // A window of ours takes the injected keys while the runs go on.
-  WNDCLASSW cls{};
-  cls.lpfnWndProc = DefWindowProcW;
-  cls.hInstance = GetModuleHandleW(nullptr);
-  cls.lpszClassName = L"AppBenchWindow";
-  RegisterClassW(&cls);
-  HWND own = CreateWindowExW(0, cls.lpszClassName, L"app bench", WS_POPUP | WS_VISIBLE, 700, 500, 200, 100,
-                             nullptr, nullptr, cls.hInstance, nullptr);
+  HWND own = keyTargetWindow(L"AppBenchWindow", L"app bench");
 
   PROCESS_INFORMATION app{};
   HWND main = nullptr;
-  if (startUp(qelvo, L"QelvoMainWindow", L"", &app, &main) < 0 || !loadFirstScript(main)) {
+  if (startUp(qelvo, L"QelvoMainWindow", L"", &app, &main) < 0 || !loadScript(main)) {
     fprintf(stderr, "app_bench: could not load the script\n");
     stop(app);
     return 1;

@@ -1,6 +1,7 @@
 #pragma once
 // What the benchmarks share: order statistics of their samples with 95 %
-// intervals, and starting and ending a program in its own folder.
+// intervals, starting and ending a program in its own folder, and driving the
+// real program's main window from another process.
 #include <windows.h>
 
 #include <algorithm>
@@ -10,6 +11,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "app/main_window_controls.h"
+#include "tests/support/clock_win.h"
 
 namespace qelvo::bench {
 
@@ -95,6 +99,89 @@ inline void stop(PROCESS_INFORMATION& pi) {
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
   pi = {};
+}
+
+// A visible window of this thread, for the keys the benchmark injects to land in.
+inline HWND keyTargetWindow(const wchar_t* className, const wchar_t* title) {
+  WNDCLASSW cls{};
+  cls.lpfnWndProc = DefWindowProcW;
+  cls.hInstance = GetModuleHandleW(nullptr);
+  cls.lpszClassName = className;
+  RegisterClassW(&cls);
+  return CreateWindowExW(0, className, title, WS_POPUP | WS_VISIBLE, 700, 500, 200, 100, nullptr, nullptr,
+                         cls.hInstance, nullptr);
+}
+
+// True once a top-level window of the class answers a message.
+inline bool answers(const wchar_t* cls, HWND* out = nullptr) {
+  HWND h = FindWindowW(cls, nullptr);
+  DWORD_PTR r = 0;
+  if (!h || !SendMessageTimeoutW(h, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &r)) return false;
+  if (out) *out = h;
+  return true;
+}
+
+// ---- driving the real program's main window ----
+
+inline HWND controlOf(HWND main, Control c) { return GetDlgItem(main, static_cast<int>(c)); }
+
+inline void pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+// Handles this thread's messages (a hook's calls among them) for the time given.
+inline void pumpFor(double ms) {
+  const double end = test::nowMs() + ms;
+  for (;;) {
+    pump();
+    const double left = end - test::nowMs();
+    if (left <= 0) return;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min(left, 2.0)) + 1, QS_ALLINPUT);
+  }
+}
+
+template <typename F>
+bool waitUntil(F done, double timeoutMs) {
+  const double end = test::nowMs() + timeoutMs;
+  while (!done()) {
+    if (test::nowMs() > end) return false;
+    pumpFor(2);
+  }
+  return true;
+}
+
+inline void sendEnd(bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = VK_END;
+  in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(VK_END, 0));
+  in.ki.dwFlags = KEYEVENTF_EXTENDEDKEY | (up ? KEYEVENTF_KEYUP : 0);
+  SendInput(1, &in, sizeof in);
+}
+
+inline bool runButtonShows(HWND main) {
+  return (GetWindowLongPtrW(controlOf(main, Control::Button6), GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+inline void setRepeat(HWND main, const wchar_t* count) {
+  SendMessageW(controlOf(main, Control::Edit3), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(count));
+}
+
+// Loads a script of the program's script folder through its load window: the
+// file of this name, or the first one when none is given.
+inline bool loadScript(HWND main, const wchar_t* file = nullptr) {
+  PostMessageW(controlOf(main, Control::Button10), BM_CLICK, 0, 0);
+  HWND load = nullptr;
+  if (!waitUntil([&] { return (load = FindWindowW(nullptr, L"读入脚本")) != nullptr; }, 10000)) return false;
+  pumpFor(200);
+  HWND list = FindWindowExW(load, nullptr, L"ListBox", nullptr);
+  HWND button = FindWindowExW(load, nullptr, L"Button", nullptr);
+  const auto index =
+      file ? SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(file)) : 0;
+  SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  PostMessageW(button, BM_CLICK, 0, 0);
+  return waitUntil([&] { return FindWindowW(nullptr, L"读入脚本") == nullptr; }, 10000);
 }
 
 }  // namespace qelvo::bench

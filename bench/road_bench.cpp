@@ -27,15 +27,9 @@ namespace {
 
 using qelvo::test::nowMs;
 namespace bench = qelvo::bench;
-using qelvo::bench::median;
-using qelvo::bench::start;
-using qelvo::bench::stop;
-using qelvo::bench::worst;
+using qelvo::Control;
+using namespace qelvo::bench;
 
-constexpr int kRunButton = 1008;
-constexpr int kStopButton = 1007;
-constexpr int kLoadButton = 1011;
-constexpr int kRepeatBox = 1005;
 constexpr double kDelayMs = 100;
 
 // ---- the bare references, run as child processes like Qelvo itself ----
@@ -117,64 +111,13 @@ std::vector<double> downsOf(DWORD vk, double from = 0) {
   return out;
 }
 
-void pumpFor(double ms) {
-  const double end = nowMs() + ms;
-  for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    const double left = end - nowMs();
-    if (left <= 0) return;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min(left, 2.0)) + 1, QS_ALLINPUT);
-  }
-}
-
-template <typename F>
-bool waitUntil(F done, double timeoutMs) {
-  const double end = nowMs() + timeoutMs;
-  while (!done()) {
-    if (nowMs() > end) return false;
-    pumpFor(2);
-  }
-  return true;
-}
-
 bool finished(const PROCESS_INFORMATION& pi) { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }
-
-void sendEnd(bool up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = VK_END;
-  in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(VK_END, 0));
-  in.ki.dwFlags = KEYEVENTF_EXTENDEDKEY | (up ? KEYEVENTF_KEYUP : 0);
-  SendInput(1, &in, sizeof in);
-}
 
 // End held long enough for any poll to see it.
 void pressEnd() {
   sendEnd(false);
   pumpFor(120);
   sendEnd(true);
-}
-
-bool runButtonShows(HWND main) {
-  return (GetWindowLongPtrW(GetDlgItem(main, kRunButton), GWL_STYLE) & WS_VISIBLE) != 0;
-}
-
-bool loadScript(HWND main, const wchar_t* file) {
-  PostMessageW(GetDlgItem(main, kLoadButton), BM_CLICK, 0, 0);
-  HWND load = nullptr;
-  if (!waitUntil([&] { return (load = FindWindowW(nullptr, L"读入脚本")) != nullptr; }, 10000)) return false;
-  pumpFor(200);
-  HWND list = FindWindowExW(load, nullptr, L"ListBox", nullptr);
-  HWND button = FindWindowExW(load, nullptr, L"Button", nullptr);
-  const auto index = SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(file));
-  SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-  PostMessageW(button, BM_CLICK, 0, 0);
-  return waitUntil([&] { return FindWindowW(nullptr, L"读入脚本") == nullptr; }, 10000);
-}
-
-void setRepeat(HWND main, const wchar_t* count) {
-  SendMessageW(GetDlgItem(main, kRepeatBox), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(count));
 }
 
 // Errors (ms) of the intervals between consecutive A presses from `from` on.
@@ -202,13 +145,7 @@ int main() {
   const std::wstring qelvo = std::wstring(argv[1]) + L"\\Qelvo.exe";
 
   // This window has the focus, so the injected keys come here and the hook sees them.
-  WNDCLASSW cls{};
-  cls.lpfnWndProc = DefWindowProcW;
-  cls.hInstance = GetModuleHandleW(nullptr);
-  cls.lpszClassName = L"RoadBenchTarget";
-  RegisterClassW(&cls);
-  HWND own = CreateWindowExW(0, cls.lpszClassName, L"road bench", WS_POPUP | WS_VISIBLE, 700, 500, 200, 100,
-                             nullptr, nullptr, cls.hInstance, nullptr);
+  HWND own = keyTargetWindow(L"RoadBenchTarget", L"road bench");
   HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, keyboardHook, GetModuleHandleW(nullptr), 0);
   auto focusOwn = [&] {
     SetForegroundWindow(own);
@@ -264,7 +201,7 @@ int main() {
 
     focusOwn();
     from = nowMs();
-    PostMessageW(GetDlgItem(main, kRunButton), BM_CLICK, 0, 0);
+    PostMessageW(controlOf(main, Control::Button6), BM_CLICK, 0, 0);
     waitUntil([&] { return !runButtonShows(main); }, 3000);
     focusOwn();
     waitUntil([&] { return runButtonShows(main) && downsOf('A', from).size() >= kTaps; }, 20000);
@@ -296,7 +233,7 @@ int main() {
       if (byEndKey) {
         pressEnd();
       } else {
-        PostMessageW(GetDlgItem(main, kRunButton), BM_CLICK, 0, 0);
+        PostMessageW(controlOf(main, Control::Button6), BM_CLICK, 0, 0);
         waitUntil([&] { return !runButtonShows(main); }, 3000);
         focusOwn();
       }
@@ -307,7 +244,7 @@ int main() {
       if (byEndKey) {
         pressEnd();
       } else {
-        PostMessageW(GetDlgItem(main, kStopButton), BM_CLICK, 0, 0);
+        PostMessageW(controlOf(main, Control::Button7), BM_CLICK, 0, 0);
       }
       waitUntil([&] { return runButtonShows(main); }, 5000);
       s.toIdle.push_back(nowMs() - t0);

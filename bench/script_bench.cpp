@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/main_window_win.h"
+#include "bench/bench_support_win.h"
 #include "bench/sink_window.h"
 #include "platform/input_actions_win.h"
 #include "scriptfiles/script_file.h"
@@ -22,6 +23,8 @@
 
 namespace {
 
+using qelvo::bench::median;
+using qelvo::bench::pump;
 using qelvo::test::nowMs;
 
 struct NoMessages final : qelvo::MessageSink {
@@ -43,16 +46,6 @@ void writeFile(const wchar_t* path, const std::string& bytes) {
   DWORD written = 0;
   WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   CloseHandle(file);
-}
-
-void pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 template <typename F>

@@ -35,10 +35,7 @@ Started startAndWait(const std::wstring& exe, const std::wstring& args, const wc
   s.process = start(exe, args);
   if (!s.process.hProcess) return s;
   while (nowMs() - t0 < 60000) {
-    HWND h = FindWindowW(windowClass, nullptr);
-    DWORD_PTR r = 0;
-    if (h && SendMessageTimeoutW(h, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &r)) {
-      s.window = h;
+    if (answers(windowClass, &s.window)) {
       s.ms = nowMs() - t0;
       break;
     }
