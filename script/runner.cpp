@@ -3,6 +3,10 @@
 #include "script/script_lines.h"
 #include "script/text.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace qelvo {
 
 namespace {
@@ -18,6 +22,36 @@ int32_t holdMilliseconds(int32_t seconds) {
   const auto wide = static_cast<int64_t>(static_cast<double>(seconds) * 1000.0);
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
 }
+
+// The lines a run has recognised, by their text. A row is read afresh each time
+// a pass reaches it but recognised again only when its text is not the one its
+// slot holds: between two injected keys, with the caches emptied by the system
+// calls, recognition costs a few per cent of a run's pace. An unused slot holds
+// "" and what "" is: nothing.
+class RecognisedLines {
+ public:
+  struct Line {
+    std::string text;
+    RecognisedLine step;
+    const KeyName* key = nullptr;  // Hold and Tap lines of a known key
+  };
+
+  RecognisedLines() : slots_(kSlots) {}
+
+  const Line& find(std::string&& text) {
+    Line& slot = slots_[std::hash<std::string>{}(text) % kSlots];
+    if (slot.text != text) {
+      slot.step = recogniseLine(text);
+      slot.key = findKey(slot.step.keyName);
+      slot.text = std::move(text);
+    }
+    return slot;
+  }
+
+ private:
+  static constexpr size_t kSlots = 64;
+  std::vector<Line> slots_;
+};
 
 }  // namespace
 
@@ -74,6 +108,7 @@ bool ScriptRunner::enterRunning(bool fromToggle) {
 
 void ScriptRunner::runPasses() {
   int64_t lastYield = input_.microsecondsNow();
+  RecognisedLines lines;
   // A loop, not a recursion: 999999 passes must cost what one pass costs.
   for (;;) {
     if (remainingPasses_.load() < 1) break;
@@ -85,7 +120,8 @@ void ScriptRunner::runPasses() {
         input_.pumpMessages();
         lastYield = now;
       }
-      executeLine(script_.rowText(row));
+      const RecognisedLines::Line& line = lines.find(script_.rowText(row));
+      executeLine(line.step, line.key);
     }
     // A concurrent stop's 0 only goes further below 1; it is never undone.
     remainingPasses_.fetch_sub(1);
@@ -103,12 +139,10 @@ void ScriptRunner::runPasses() {
   if (ended) view_.runStateChanged();
 }
 
-void ScriptRunner::executeLine(std::string_view line) {
-  const RecognisedLine step = recogniseLine(line);
+void ScriptRunner::executeLine(const RecognisedLine& step, const KeyName* key) {
   if (!step.complete) return;
   switch (step.form) {
     case LineForm::Hold: {
-      const KeyName* key = findKey(step.keyName);
       if (key == nullptr) return;
       // The key may be down from the moment keyDown is entered until keyUp has
       // returned, so that is the span in which an exit must release it. A hold
@@ -122,7 +156,7 @@ void ScriptRunner::executeLine(std::string_view line) {
       return;
     }
     case LineForm::Tap:
-      if (const KeyName* key = findKey(step.keyName)) input_.tapKey(key->code);
+      if (key != nullptr) input_.tapKey(key->code);
       return;
     case LineForm::Click:
       input_.clickMouse(static_cast<int32_t>(step.button));

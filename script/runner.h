@@ -47,7 +47,8 @@ class ScriptRunner {
   // The decide-and-switch of a start: false when a run is already on.
   bool enterRunning(bool evenFromToggle);
   void runPasses();
-  void executeLine(std::string_view line);
+  // key: the step's key when it names a known one.
+  void executeLine(const RecognisedLine& step, const KeyName* key);
 
   const ScriptList& script_;
   RunnerView& view_;

@@ -375,6 +375,27 @@ TEST(ScriptRunner, UnknownKeysAndIncompleteLinesDoNothingAndTakeNoTime) {
   }
 }
 
+TEST(ScriptRunner, ManyDistinctLinesArePerformedAsWrittenInEveryPass) {
+  // More distinct lines than the runner keeps recognised, so texts share its slots.
+  std::vector<std::string> rows;
+  for (int ms = 1; ms <= 300; ++ms) {
+    rows.push_back("延时" + std::to_string(ms) + "毫秒");
+    rows.push_back(kTapF1);
+  }
+  Harness h(rows, "2");
+  h.runner.startRun();
+  Events expected;
+  int64_t at = 0;
+  for (int p = 0; p < 2; ++p) {
+    for (int ms = 1; ms <= 300; ++ms) {
+      expected.push_back("@" + std::to_string(at) + " wait " + std::to_string(ms));
+      at += ms;
+      expected.push_back("@" + std::to_string(at) + " tapKey 112");
+    }
+  }
+  EXPECT_EQ(h.inputs(), expected);
+}
+
 TEST(ScriptRunner, BadCoordinatesShowMessageOncePerLinePerPassAndRunGoesOn) {
   const std::string bad = "鼠标移动到屏幕坐标(坐标编辑框)";
   Harness h({bad, kTapF1}, "3");
