@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "hotkeys/hotkey_registry.h"
 #include "platform/unique_handle_win.h"
@@ -23,6 +24,24 @@ constexpr wchar_t kKeyEventClass[] = L"QelvoKeyEvents";
 VOID CALLBACK pollTimerProc(HWND, UINT, UINT_PTR, DWORD) noexcept;
 LRESULT CALLBACK keyEventProc(HWND, UINT, WPARAM, LPARAM) noexcept;
 
+// Under Wine a thread takes milliseconds to start, which would add to every
+// hotkey's reaction; so the thread of the next firing is started ahead and waits
+// for it. Each firing still runs on a thread of its own.
+struct Firing {
+  UniqueKernelHandle go{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+  HotkeyCallback callback = nullptr;  // none: the thread ends unused
+  int32_t id = 0;
+};
+
+DWORD WINAPI waitForFiring(LPVOID parameter) noexcept {
+  std::unique_ptr<Firing> firing(static_cast<Firing*>(parameter));
+  WaitForSingleObject(firing->go.get(), INFINITE);
+  const auto callback = reinterpret_cast<LPTHREAD_START_ROUTINE>(firing->callback);
+  const auto id = reinterpret_cast<LPVOID>(static_cast<intptr_t>(firing->id));
+  firing.reset();
+  return callback != nullptr ? callback(id) : 0;
+}
+
 // The poll timer of the registering (UI) thread. Keyboard events of the whole
 // system (raw input, which takes nothing from anyone) wake it to 10 ms; idle it
 // ticks five times a second, so an idle program costs next to nothing.
@@ -31,13 +50,20 @@ class WindowsHotkeyPlatform final : public HotkeyPlatform {
   int16_t asyncKeyState(int32_t virtualKey) override { return static_cast<int16_t>(GetAsyncKeyState(virtualKey)); }
 
   void startThread(HotkeyCallback callback, int32_t id) override {
-    DWORD threadId = 0;
-    // Nobody waits for the thread: its handle is closed at once.
-    UniqueKernelHandle thread(CreateThread(nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(callback),
-                                           reinterpret_cast<LPVOID>(static_cast<intptr_t>(id)), 0, &threadId));
+    if (Firing* next = std::exchange(next_, nullptr)) {
+      next->callback = callback;
+      next->id = id;
+      SetEvent(next->go.get());  // the waiting thread owns it from here
+    } else {
+      // Nobody waits for the thread: its handle is closed at once.
+      UniqueKernelHandle thread(CreateThread(nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(callback),
+                                             reinterpret_cast<LPVOID>(static_cast<intptr_t>(id)), 0, nullptr));
+    }
+    prepareNextFiring();
   }
 
   void startPollTimer() override {
+    prepareNextFiring();
     keyEvents_ = createKeyEventWindow();
     listen(true);
     onKeyEvent();  // 10 ms for a while: a key already down is seen at once
@@ -61,6 +87,7 @@ class WindowsHotkeyPlatform final : public HotkeyPlatform {
   }
 
   void stopPollTimer() noexcept {
+    if (Firing* next = std::exchange(next_, nullptr)) SetEvent(next->go.get());  // ends unused
     listen(false);
     if (timer_ != 0) KillTimer(nullptr, timer_);
     timer_ = 0;
@@ -69,6 +96,15 @@ class WindowsHotkeyPlatform final : public HotkeyPlatform {
   }
 
  private:
+  // Without an event or a thread the next firing starts its own thread.
+  void prepareNextFiring() noexcept {
+    if (next_ != nullptr) return;
+    std::unique_ptr<Firing> firing(new (std::nothrow) Firing);
+    if (firing == nullptr || !firing->go) return;
+    UniqueKernelHandle thread(CreateThread(nullptr, 0, waitForFiring, firing.get(), 0, nullptr));
+    if (thread) next_ = firing.release();
+  }
+
   void setPeriod(UINT period) noexcept {
     if (timer_ != 0 && period == period_) return;
     // A thread timer: with no window the id is only a request the first time;
@@ -102,6 +138,7 @@ class WindowsHotkeyPlatform final : public HotkeyPlatform {
   HWND keyEvents_ = nullptr;  // message-only
   bool listening_ = false;
   DWORD lastKeyEvent_ = 0;
+  Firing* next_ = nullptr;  // owned by its waiting thread
 };
 
 WindowsHotkeyPlatform platform;

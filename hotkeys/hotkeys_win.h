@@ -1,6 +1,6 @@
 #pragma once
 // The process's global hotkeys, polled every 10 ms on the UI thread; a firing
-// starts the callback on a new thread with the record's id as its argument.
+// runs the callback on a thread of its own with the record's id as its argument.
 #include <windows.h>
 
 #include <cstdint>

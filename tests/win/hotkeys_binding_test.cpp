@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <atomic>
 #include <set>
@@ -108,6 +109,63 @@ TEST_F(HotkeyBinding, FiresOncePerPressOnAWorkerThreadWithItsId) {
   ASSERT_TRUE(pumpUntil(otherSeen.firings, 1));
   EXPECT_EQ(otherSeen.argument, 1000001);
   EXPECT_EQ(seen.firings, 2);
+}
+
+// A firing whose run is still going does not hold up the next one: End must stop
+// a run that End started.
+HANDLE g_release = nullptr;
+std::atomic<int> g_blockingFirings{0};
+std::atomic<DWORD> g_firstThread{0};
+DWORD WINAPI blockingCallback(LPVOID) {
+  if (g_blockingFirings++ == 0) {
+    g_firstThread = GetCurrentThreadId();
+    WaitForSingleObject(g_release, 5000);
+  } else {
+    seen.threadId = GetCurrentThreadId();
+  }
+  ++seen.firings;
+  return 0;
+}
+
+TEST_F(HotkeyBinding, EachFiringRunsOnAThreadOfItsOwnWhileTheLastStillRuns) {
+  g_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  g_blockingFirings = 0;
+  ASSERT_EQ(registerHotkey(blockingCallback, kKey), 1000001);
+  press(kKey);
+  for (int i = 0; i < 200 && g_blockingFirings < 1; ++i) pumpFor(10);
+  press(kKey);
+  EXPECT_TRUE(pumpUntil(seen.firings, 1));  // the second, with the first still waiting
+  EXPECT_EQ(g_blockingFirings, 2);
+  EXPECT_NE(seen.threadId, g_firstThread);
+  EXPECT_NE(seen.threadId, GetCurrentThreadId());
+  SetEvent(g_release);
+  EXPECT_TRUE(pumpUntil(seen.firings, 2));
+  CloseHandle(g_release);
+}
+
+int threadsOfThisProcess() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  CloseHandle(snapshot);
+  return count;
+}
+
+TEST_F(HotkeyBinding, ReleaseLeavesNoThreadBehind) {
+  releaseHotkeyRegistry();
+  pumpFor(100);
+  const int before = threadsOfThisProcess();
+  createHotkeyRegistry();
+  ASSERT_EQ(registerHotkey(keyCallback, kKey), 1000001);
+  press(kKey);
+  ASSERT_TRUE(pumpUntil(seen.firings, 1));
+  releaseHotkeyRegistry();
+  int after = threadsOfThisProcess();
+  for (int i = 0; i < 100 && after > before; ++i) after = (pumpFor(10), threadsOfThisProcess());
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(HotkeyBinding, CtrlHeldAtThePressFiresNothingUntilPressedAlone) {
