@@ -163,7 +163,7 @@ int main() {
 
   // Hotkey reaction: Qelvo and the bare poller answer the same presses, so each
   // press gives one paired difference with the same key-state delay of Wine.
-  constexpr int kPresses = 200;
+  constexpr int kPresses = 400;
   std::vector<double> reaction, bareReaction;
   int unanswered = 0;
   loadScript(main, L"tap.ini");
