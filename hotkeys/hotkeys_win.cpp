@@ -63,7 +63,6 @@ class WindowsHotkeyPlatform final : public HotkeyPlatform {
   }
 
   void startPollTimer() override {
-    prepareNextFiring();
     keyEvents_ = createKeyEventWindow();
     listen(true);
     onKeyEvent();  // 10 ms for a while: a key already down is seen at once
@@ -83,7 +82,11 @@ class WindowsHotkeyPlatform final : public HotkeyPlatform {
   }
 
   void afterPoll() noexcept {
-    if (listening_ && GetTickCount() - lastKeyEvent_ > kKeepPollingMs) setPeriod(kQuietPeriodMs);
+    if (listening_ && GetTickCount() - lastKeyEvent_ > kKeepPollingMs) {
+      setPeriod(kQuietPeriodMs);
+      // Not at registration: at program start the window comes first.
+      prepareNextFiring();
+    }
   }
 
   void stopPollTimer() noexcept {
