@@ -165,7 +165,7 @@ TEST_F(HotkeyBinding, ReleaseLeavesNoThreadBehind) {
   releaseHotkeyRegistry();
   int after = threadsOfThisProcess();
   for (int i = 0; i < 100 && after > before; ++i) after = (pumpFor(10), threadsOfThisProcess());
-  EXPECT_EQ(after, before);
+  EXPECT_LE(after, before);  // a thread of an earlier test may end meanwhile
 }
 
 TEST_F(HotkeyBinding, CtrlHeldAtThePressFiresNothingUntilPressedAlone) {
