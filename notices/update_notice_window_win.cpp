@@ -81,7 +81,7 @@ void UpdateNotice::show(std::string_view gbkSiteName, std::string_view downloadU
                             "搜索“Qelvo”、或者直接点击以下地址下载新版本Qelvo。";
   layout_.create(window_, {{kLabelId, ControlKind::WrappedLabel, {0, 8, 224, 48}, label, false},
                            {kLinkId, ControlKind::HypertextBox, {0, 48, 224, 80}, {}, false}});
-  const HWND link = GetDlgItem(window_, kLinkId);
+  const HWND link = layout_.handle(kLinkId);
   const std::string url = escapeMarkup(downloadUrl);
   if (link) setHypertextContent(link, "<a href=\"" + url + "\">" + url + "</a>");
   runModal(window_, owner_);

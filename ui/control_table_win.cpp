@@ -103,8 +103,9 @@ HWND ControlLayout::handle(int id) const {
 void ControlLayout::setDpi(int dpi) {
   dpi_ = dpi;
   UniqueGdiObject font = createLayoutFont(dpi);
-  for (const ControlPlacement& c : controls_) {
-    const HWND h = handle(c.id);
+  for (size_t i = 0; i < controls_.size(); ++i) {
+    const ControlPlacement& c = controls_[i];
+    const HWND h = handles_[i];
     if (!h) continue;
     const RECT r = scaledRect(c);
     SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
