@@ -170,11 +170,6 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void MainWindow::onCreate() {
   uiThread_ = GetCurrentThreadId();
-  createControls();
-  script_.setChangeListener([this] { onUiThread(kScriptMessage); });
-  SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
-  SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
-  tray_ = std::make_unique<TrayIcon>(hwnd_, smallIcon_, services_.notifyIcon);
   runStartupSequence();
 }
 
@@ -183,9 +178,12 @@ void MainWindow::createControls() {
   ShowWindow(control(Control::Button7), SW_HIDE);  // idle: Stop hidden
 
   for (Control box : {Control::ComboBox1, Control::ComboBox3}) {
+    // One update of the list's scroll bar for the whole fill, not one per name.
+    SendMessageW(control(box), WM_SETREDRAW, FALSE, 0);
     for (std::string_view name : keyListNames()) {
       SendMessageW(control(box), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(name).c_str()));
     }
+    SendMessageW(control(box), WM_SETREDRAW, TRUE, 0);
     SendMessageW(control(box), CB_SETCURSEL, 0, 0);
   }
   for (std::string_view button : {std::string_view("左键"), std::string_view("右键")}) {
@@ -212,14 +210,22 @@ int MainWindow::listColumnWidth() const {
 }
 
 void MainWindow::runStartupSequence() {
+  if (services_.fullStartup) {
+    // 1. Home copies the pointer position; the first registration starts the
+    // poll. Its callback finds the window once the controls exist.
+    registerHotkey(onHomeKey, 36);
+    // 2. Skin: write the library file if missing and attach the skin.
+    applySkin();
+    // 3. Skin: the aero effect.
+    enableSkinAero();
+  }
+  // The controls come after the skin, so that each takes the skin's look as it
+  // is made instead of being restyled and redrawn once it exists.
+  createControls();
+  script_.setChangeListener([this] { onUiThread(kScriptMessage); });
+  tray_ = std::make_unique<TrayIcon>(hwnd_, smallIcon_, services_.notifyIcon);
   g_hotkeyWindow.store(this);
   if (!services_.fullStartup) return;
-  // 1. Home copies the pointer position; the first registration starts the poll.
-  registerHotkey(onHomeKey, 36);
-  // 2. Skin: write the library file if missing and attach the skin.
-  applySkin();
-  // 3. Skin: the aero effect.
-  enableSkinAero();
   // 4. End starts or stops a run.
   registerHotkey(onEndKey, 35);
   // 5 and 6. The update page, then the banner page, read in that order on a

@@ -8,8 +8,9 @@
 // both sized for the DPI of the window, and sized anew when it changes.
 #include <windows.h>
 #include <commctrl.h>
-#include <tlhelp32.h>
+#include <winternl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstdint>
@@ -29,7 +30,6 @@ using qelvo::skin::dpiOf;
 using qelvo::skin::DpiLook;
 using qelvo::skin::Hook;
 using qelvo::skin::PaintDc;
-using qelvo::skin::Snapshot;
 using qelvo::skin::Theme;
 
 HMODULE g_module = nullptr;
@@ -301,6 +301,12 @@ LRESULT listCustomDraw(const Theme& theme, HWND hwnd, UINT msg, WPARAM wp, LPARA
 
 void repaint(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 
+bool hasNonClientArea(HWND hwnd) {
+  RECT window, client;
+  if (!GetWindowRect(hwnd, &window) || !GetClientRect(hwnd, &client)) return true;
+  return window.right - window.left != client.right || window.bottom - window.top != client.bottom;
+}
+
 LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   const Role role = state.role;
   switch (msg) {
@@ -317,7 +323,15 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
       }
       break;
     case WM_SETFONT:
-      if (takesSkinFont(role)) wp = reinterpret_cast<WPARAM>(skinFontFor(lookOf(theme, hwnd), wp));
+      if (takesSkinFont(role)) {
+        wp = reinterpret_cast<WPARAM>(skinFontFor(lookOf(theme, hwnd), wp));
+        // The control took this font when it was made: a control measures
+        // itself again on every font, and a drop-down list moves its list.
+        if (wp == static_cast<WPARAM>(SendMessageW(hwnd, WM_GETFONT, 0, 0))) {
+          if (LOWORD(lp)) repaint(hwnd);
+          return 0;
+        }
+      }
       break;
     case WM_DPICHANGED:
       if (role == Role::frame || role == Role::dialog) {
@@ -359,6 +373,11 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
       }
       break;
     }
+    case WM_NCPAINT:
+      // Nothing lies outside the client area: the system would fetch the
+      // window's region to draw nothing, at a round trip to its server under some systems.
+      if (!hasNonClientArea(hwnd)) return 0;
+      break;
     case WM_ERASEBKGND:
       if (role == Role::frame) {
         RECT rc;
@@ -475,7 +494,11 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
         case WM_ENABLE: {
-          const LRESULT r = callPrevious(hwnd, msg, wp, lp);
+          // Our frame covers the whole of an edit's edge; what else the system
+          // draws there is scroll bars.
+          const bool onlyEdge = msg == WM_NCPAINT && role == Role::edit &&
+                                (GetWindowLongPtrW(hwnd, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) == 0;
+          const LRESULT r = onlyEdge ? 0 : callPrevious(hwnd, msg, wp, lp);
           const bool focused = msg == WM_SETFOCUS || (msg != WM_KILLFOCUS && GetFocus() == hwnd);
           qelvo::skin::paintFlatFrame(theme, lookOf(theme, hwnd), hwnd, focused && role == Role::edit);
           return r;
@@ -539,17 +562,46 @@ void unhookThread(DWORD thread) noexcept {
   std::erase_if(g_hooks, [thread](const ThreadHook& h) { return h.thread == thread; });
 }
 
+// The threads of this process, from the system's list of every process and its
+// threads. A tool-help snapshot holds the same list, but under some systems each
+// step through it maps the snapshot anew: round trips to the server, three for
+// each thread on the machine.
+std::vector<DWORD> threadsOfThisProcess() {
+  using Query = NTSTATUS(NTAPI*)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+  const auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+  if (!query) return {};
+  constexpr NTSTATUS kTooSmall = static_cast<NTSTATUS>(0xC0000004L);  // STATUS_INFO_LENGTH_MISMATCH
+  std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));  // aligned for the records
+  NTSTATUS status = kTooSmall;
+  for (int tries = 0; tries < 4 && status == kTooSmall; ++tries) {
+    ULONG needed = 0;
+    const ULONG size = static_cast<ULONG>(buffer.size() * sizeof(std::uint64_t));
+    status = query(SystemProcessInformation, buffer.data(), size, &needed);
+    // Threads come and go between two calls: some room to spare.
+    if (status == kTooSmall) buffer.resize((std::max<std::size_t>(needed, size) + 64 * 1024) / sizeof(std::uint64_t));
+  }
+  std::vector<DWORD> threads;
+  if (status < 0) return threads;
+  const auto* at = reinterpret_cast<const unsigned char*>(buffer.data());
+  const auto self = static_cast<ULONG_PTR>(GetCurrentProcessId());
+  for (;;) {
+    const auto* process = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(at);
+    if (reinterpret_cast<ULONG_PTR>(process->UniqueProcessId) == self) {
+      const auto* thread = reinterpret_cast<const SYSTEM_THREAD_INFORMATION*>(process + 1);
+      for (ULONG i = 0; i < process->NumberOfThreads; ++i)
+        threads.push_back(static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(thread[i].ClientId.UniqueThread)));
+      break;
+    }
+    if (process->NextEntryOffset == 0) break;
+    at += process->NextEntryOffset;
+  }
+  return threads;
+}
+
 void hookExistingThreads() {
   hookThread(GetCurrentThreadId());
-  const Snapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-  if (!snapshot) return;
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  const DWORD process = GetCurrentProcessId();
-  for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
-    if (entry.th32OwnerProcessID == process) hookThread(entry.th32ThreadID);
-    entry.dwSize = sizeof entry;
-  }
+  for (DWORD thread : threadsOfThisProcess()) hookThread(thread);
 }
 
 // Windows that already exist on this thread (the attach usually runs while the

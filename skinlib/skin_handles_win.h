@@ -44,8 +44,6 @@ class Owned {
 inline void deleteGdiObject(HGDIOBJ o) noexcept { DeleteObject(o); }
 inline void deleteMemoryDc(HDC dc) noexcept { DeleteDC(dc); }
 inline void unhook(HHOOK h) noexcept { UnhookWindowsHookEx(h); }
-inline void closeHandle(HANDLE h) noexcept { CloseHandle(h); }
-inline constexpr auto kInvalidHandle = static_cast<LONG_PTR>(-1);  // INVALID_HANDLE_VALUE
 
 using Font = Owned<HFONT, deleteGdiObject>;
 using Brush = Owned<HBRUSH, deleteGdiObject>;
@@ -54,7 +52,6 @@ using Bitmap = Owned<HBITMAP, deleteGdiObject>;
 using Region = Owned<HRGN, deleteGdiObject>;
 using MemoryDc = Owned<HDC, deleteMemoryDc>;
 using Hook = Owned<HHOOK, unhook>;
-using Snapshot = Owned<HANDLE, closeHandle, kInvalidHandle>;  // CreateToolhelp32Snapshot
 
 // A DC from GetDC (client area) or GetWindowDC (whole window), released with its window.
 class WindowDc {

@@ -88,16 +88,30 @@ std::wstring windowText(HWND hwnd) {
 }
 
 // An off-screen bitmap for flicker-free drawing; released whatever happens.
+// A device-independent one: a bitmap compatible with the screen costs a query
+// of the displays to the window server under some systems, at every paint.
 class Canvas {
  public:
   Canvas(HDC target, int width, int height)
       : dc_(CreateCompatibleDC(target)),
-        bitmap_(CreateCompatibleBitmap(target, width, height)),
+        bitmap_(pixels(target, width, height)),
         selected_(dc_.get(), dc_ ? bitmap_.get() : nullptr) {}
   bool ok() const { return static_cast<bool>(selected_); }
   HDC dc() const { return dc_.get(); }
 
  private:
+  static HBITMAP pixels(HDC target, int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    return CreateDIBSection(target, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  }
+
   // Destroyed in reverse: the bitmap is deselected, then deleted, then the DC.
   MemoryDc dc_;
   Bitmap bitmap_;

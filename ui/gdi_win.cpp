@@ -17,9 +17,21 @@ bool fontInstalled(const wchar_t* face) {
   wanted.lfCharSet = DEFAULT_CHARSET;
   wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
   bool found = false;
-  const WindowDC screen(nullptr);
+  const MemoryDC screen(nullptr);  // the screen's fonts, without fetching the screen's region
   EnumFontFamiliesExW(screen.get(), &wanted, noteFont, reinterpret_cast<LPARAM>(&found), 0);
   return found;
+}
+
+UniqueGdiObject createPixels(HDC like, int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  return UniqueGdiObject(CreateDIBSection(like, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
 }
 
 }  // namespace qelvo

@@ -3,6 +3,8 @@
 // GDI objects themselves are UniqueGdiObject (platform/unique_handle_win.h).
 #include <windows.h>
 
+#include "platform/unique_handle_win.h"
+
 namespace qelvo {
 
 // GetDC / ReleaseDC. A null window is the whole screen.
@@ -71,5 +73,10 @@ class SelectedObject {
 
 // Whether a font family of this face name is installed.
 bool fontInstalled(const wchar_t* face);
+
+// An off-screen bitmap of 32-bit pixels for drawing without flicker. Not one
+// compatible with the screen: each of those costs a query of the displays to
+// the window server under some systems.
+UniqueGdiObject createPixels(HDC like, int width, int height);
 
 }  // namespace qelvo

@@ -194,7 +194,9 @@ void ensureLayout(HWND box, BoxState& st) {
   GetClientRect(box, &client);
   const int width = client.right - client.left;
   if (!st.dirty && st.laidWidth == width && st.laidHeight == client.bottom) return;
-  const WindowDC dc(box);
+  // Measured on a memory DC: the window's own would be a round trip to the
+  // window server under some systems, for the same metrics.
+  const MemoryDC dc(nullptr);
   Layout(st, dc.get(), width, client.bottom).run();
   st.dirty = false;
   st.laidWidth = width;
@@ -230,8 +232,7 @@ void paint(HWND box, BoxState& st, HDC target) {
   // Drawn off screen first so a redraw never flickers.
   const MemoryDC memory(target);
   const HDC dc = memory.get();
-  UniqueGdiObject bitmap(CreateCompatibleBitmap(target, std::max<LONG>(client.right, 1),
-                                                std::max<LONG>(client.bottom, 1)));
+  UniqueGdiObject bitmap(createPixels(target, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1)));
   const SelectedObject canvas(dc, bitmap.get());
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
   HBRUSH brush = reinterpret_cast<HBRUSH>(
@@ -255,6 +256,8 @@ LRESULT BoxState::handleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_ERASEBKGND:
       return 1;
+    case WM_NCPAINT:  // no frame and no scroll bars: nothing to draw outside the client area
+      return 0;
     case WM_PAINT: {
       const PaintDC dc(window);
       paint(window, *this, dc.get());

@@ -182,8 +182,9 @@ TEST_F(MainWindowTest, WindowIsCentredFixedAndTitled) {
   EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
   EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
   EXPECT_EQ(GetMenu(w), nullptr);
-  EXPECT_NE(SendMessageW(w, WM_GETICON, ICON_BIG, 0), 0);
-  EXPECT_NE(SendMessageW(w, WM_GETICON, ICON_SMALL, 0), 0);
+  // The icon is stored with the window's class, where the shell looks when the window sets none.
+  EXPECT_NE(GetClassLongPtrW(w, GCLP_HICON), 0);
+  EXPECT_NE(GetClassLongPtrW(w, GCLP_HICONSM), 0);
 }
 
 TEST_F(MainWindowTest, StartsWithTheDesignTextsInTheIdleState) {
