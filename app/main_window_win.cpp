@@ -55,6 +55,9 @@ int controlId(Control c) { return static_cast<int>(c); }
 // or of the script; the handler reads the state as it is then.
 constexpr UINT kRunStateMessage = WM_APP + 3;
 constexpr UINT kScriptMessage = WM_APP + 4;
+// Posted to itself when the controls are made: the hold row, which lies off
+// the window, is made once the window has shown.
+constexpr UINT kHoldRowMessage = WM_APP + 5;
 
 // What run control switches, in the order in which it switches them.
 constexpr Control kEditorControls[] = {
@@ -148,6 +151,9 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kTrayCallbackMessage:
       if (tray_) tray_->onCallback(lParam);
       return 0;
+    case kHoldRowMessage:
+      createHoldRow();
+      return 0;
     case kStartReadsMessage:
       if (!ending_)
         startupReads_ = StartupReads::start(hwnd_, kStartupReadMessage, kUpdatePageUrl, kBannerPageUrl);
@@ -177,15 +183,7 @@ void MainWindow::createControls() {
   layout_.create(hwnd_, placementsOf(kMainWindowControls));
   ShowWindow(control(Control::Button7), SW_HIDE);  // idle: Stop hidden
 
-  for (Control box : {Control::ComboBox1, Control::ComboBox3}) {
-    // One update of the list's scroll bar for the whole fill, not one per name.
-    SendMessageW(control(box), WM_SETREDRAW, FALSE, 0);
-    for (std::string_view name : keyListNames()) {
-      SendMessageW(control(box), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(name).c_str()));
-    }
-    SendMessageW(control(box), WM_SETREDRAW, TRUE, 0);
-    SendMessageW(control(box), CB_SETCURSEL, 0, 0);
-  }
+  fillKeyList(Control::ComboBox1);
   for (std::string_view button : {std::string_view("左键"), std::string_view("右键")}) {
     SendMessageW(control(Control::ComboBox2), CB_ADDSTRING, 0,
                  reinterpret_cast<LPARAM>(widen(button).c_str()));
@@ -199,6 +197,21 @@ void MainWindow::createControls() {
   column.cx = listColumnWidth();
   SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
   repeatText_ = controlText(Control::Edit3);
+}
+
+void MainWindow::createHoldRow() {
+  layout_.createOffWindow();
+  fillKeyList(Control::ComboBox3);
+}
+
+void MainWindow::fillKeyList(Control box) {
+  // One update of the list's scroll bar for the whole fill, not one per name.
+  SendMessageW(control(box), WM_SETREDRAW, FALSE, 0);
+  for (std::string_view name : keyListNames()) {
+    SendMessageW(control(box), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(name).c_str()));
+  }
+  SendMessageW(control(box), WM_SETREDRAW, TRUE, 0);
+  SendMessageW(control(box), CB_SETCURSEL, 0, 0);
 }
 
 // The one column leaves room for the vertical scroll bar of a long script, so
@@ -222,6 +235,7 @@ void MainWindow::runStartupSequence() {
   // The controls come after the skin, so that each takes the skin's look as it
   // is made instead of being restyled and redrawn once it exists.
   createControls();
+  PostMessageW(hwnd_, kHoldRowMessage, 0, 0);
   script_.setChangeListener([this] { onUiThread(kScriptMessage); });
   tray_ = std::make_unique<TrayIcon>(hwnd_, smallIcon_, services_.notifyIcon);
   g_hotkeyWindow.store(this);

@@ -65,6 +65,8 @@ class MainWindow final : public RunnerView {
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void onCreate();
   void createControls();
+  void createHoldRow();
+  void fillKeyList(Control box);
   int listColumnWidth() const;
   void runStartupSequence();
   void onStartupRead(WPARAM result, LPARAM value);

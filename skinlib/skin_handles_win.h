@@ -4,22 +4,21 @@
 // so it keeps these few small types instead of sharing the program's.
 #include <windows.h>
 
-#include <type_traits>
 #include <utility>
 
 namespace qelvo::skin {
 
-// One move-only owner: Close ends a valid handle; Invalid is the value of none.
-template <typename T, auto Close, auto Invalid = nullptr>
+// One move-only owner: Close ends a handle that is not null.
+template <typename T, auto Close>
 class Owned {
  public:
   Owned() noexcept = default;
   explicit Owned(T h) noexcept : h_(h) {}
-  Owned(Owned&& o) noexcept : h_(std::exchange(o.h_, invalid())) {}
+  Owned(Owned&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
   Owned& operator=(Owned&& o) noexcept {
     if (this != &o) {
       reset();
-      h_ = std::exchange(o.h_, invalid());
+      h_ = std::exchange(o.h_, nullptr);
     }
     return *this;
   }
@@ -28,17 +27,13 @@ class Owned {
   ~Owned() { reset(); }
 
   T get() const noexcept { return h_; }
-  explicit operator bool() const noexcept { return h_ != invalid(); }
+  explicit operator bool() const noexcept { return h_ != nullptr; }
   void reset() noexcept {
-    if (h_ != invalid()) Close(std::exchange(h_, invalid()));
+    if (h_) Close(std::exchange(h_, nullptr));
   }
 
  private:
-  static T invalid() noexcept {
-    if constexpr (std::is_null_pointer_v<decltype(Invalid)>) return nullptr;
-    else return reinterpret_cast<T>(Invalid);
-  }
-  T h_ = invalid();
+  T h_ = nullptr;
 };
 
 inline void deleteGdiObject(HGDIOBJ o) noexcept { DeleteObject(o); }

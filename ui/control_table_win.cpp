@@ -13,6 +13,9 @@ namespace {
 // The dropped list of a drop-down list at 96 DPI; the closed box keeps the font's height.
 constexpr int kDroppedListHeight = 300;
 
+// Placed wholly left of the window: never seen, and Tab skips it.
+bool offWindow(const ControlPlacement& c) { return c.rect.right <= 0; }
+
 HWND createControl(HWND parent, const ControlPlacement& c, const RECT& r, HFONT font) {
   const int width = r.right - r.left;
   const int height = r.bottom - r.top;
@@ -58,7 +61,7 @@ HWND createControl(HWND parent, const ControlPlacement& c, const RECT& r, HFONT 
     case ControlKind::HypertextBox:
       break;
   }
-  if (r.right <= 0) style &= ~WS_TABSTOP;  // a control placed off the window: Tab skips it
+  if (offWindow(c)) style &= ~WS_TABSTOP;
   HWND h = c.kind == ControlKind::HypertextBox
                ? createHypertextBox(parent, r.left, r.top, width, height, c.id)
                : CreateWindowExW(exStyle, cls, widen(c.text).c_str(), style, r.left, r.top, width, height,
@@ -84,12 +87,21 @@ void ControlLayout::create(HWND parent, std::vector<ControlPlacement> controls) 
   dpi_ = windowDpi(parent);
   controls_ = std::move(controls);
   font_ = createLayoutFont(dpi_);
-  handles_.clear();
-  for (const ControlPlacement& c : controls_) {
-    const HWND h = createControl(parent, c, scaledRect(c), static_cast<HFONT>(font_.get()));
-    handles_.push_back(h);
-    if (c.kind == ControlKind::HypertextBox) setHypertextDpi(h, dpi_);
-  }
+  handles_.assign(controls_.size(), nullptr);
+  for (size_t i = 0; i < controls_.size(); ++i)
+    if (!offWindow(controls_[i])) make(i);
+}
+
+void ControlLayout::createOffWindow() {
+  for (size_t i = 0; i < controls_.size(); ++i)
+    if (offWindow(controls_[i]) && !handles_[i]) make(i);
+}
+
+void ControlLayout::make(size_t index) {
+  const ControlPlacement& c = controls_[index];
+  const HWND h = createControl(parent_, c, scaledRect(c), static_cast<HFONT>(font_.get()));
+  handles_[index] = h;
+  if (c.kind == ControlKind::HypertextBox) setHypertextDpi(h, dpi_);
 }
 
 // A lookup by the window system is a round trip to its server under some

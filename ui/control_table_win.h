@@ -66,8 +66,12 @@ std::vector<ControlPlacement> placementsOf(const Table& table, int defaultButton
 // the window comes to a monitor of another DPI. One per window; it owns the font.
 class ControlLayout {
  public:
-  // Creates the controls in order (later rows lie above earlier ones).
+  // Creates the controls in order (later rows lie above earlier ones), but for
+  // those placed wholly off the window: nobody ever sees them, so the window
+  // makes them with createOffWindow once it has shown, and its first paint
+  // never waits for them.
   void create(HWND parent, std::vector<ControlPlacement> controls);
+  void createOffWindow();
   // Moves every control to its rectangle at this DPI and gives it that DPI's font.
   void setDpi(int dpi);
   // WM_DPICHANGED: the window takes the suggested rectangle, the controls follow.
@@ -80,11 +84,14 @@ class ControlLayout {
  private:
   // A placement's rectangle at the current DPI.
   RECT scaledRect(const ControlPlacement& control) const;
+  void make(size_t index);
 
   HWND parent_ = nullptr;
   int dpi_ = 96;
   std::vector<ControlPlacement> controls_;
-  std::vector<HWND> handles_;  // of controls_, as created
+  // Of controls_, null until made. Sized once: another thread may look a
+  // control up while the window makes the ones off it.
+  std::vector<HWND> handles_;
   UniqueGdiObject font_;
 };
 

@@ -103,10 +103,11 @@ void onWorkerThread(const std::function<void()>& work) {
 }
 
 void pumpFor(DWORD ms) {
-  DWORD start = GetTickCount();
-  while (GetTickCount() - start < ms) {
+  const DWORD start = GetTickCount();
+  for (;;) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    if (GetTickCount() - start >= ms) return;
     Sleep(5);
   }
 }
@@ -119,6 +120,7 @@ class MainWindowTest : public ::testing::Test {
         MainWindowServices{input, messages, [this] { ++ended; }, false, recordNotify});
     ASSERT_NE(window->create(GetModuleHandleW(nullptr)), nullptr);
     ShowWindow(window->hwnd(), SW_SHOW);
+    pumpFor(0);  // what the message loop does first: the hold row is made
   }
 
   HWND control(Control c) { return window->control(c); }
@@ -212,6 +214,21 @@ TEST_F(MainWindowTest, StartsWithTheDesignTextsInTheIdleState) {
     EXPECT_EQ(visible(c.id), c.id != Control::Button7) << c.name.data();
     EXPECT_TRUE(IsWindowEnabled(control(c.id)));
   }
+}
+
+// The hold row lies off the window: it is made once the window handles its
+// messages, so that the first paint never waits for it. The rest is there at once.
+TEST(MainWindowStart, MakesTheHoldRowOnceTheWindowHandlesItsMessages) {
+  FakeInput input;
+  Messages messages;
+  MainWindow window(MainWindowServices{input, messages, [] {}, false});
+  ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
+  const auto item = [&](Control c) { return GetDlgItem(window.hwnd(), static_cast<int>(c)); };
+  EXPECT_NE(item(Control::Edit2), nullptr);
+  EXPECT_EQ(item(Control::Button11), nullptr);
+  pumpFor(0);
+  for (Control c : {Control::Label2, Control::ComboBox3, Control::Edit4, Control::Label3, Control::Button11})
+    EXPECT_NE(item(c), nullptr) << controlSpec(c).name.data();
 }
 
 TEST_F(MainWindowTest, GroupBoxControlsSitAtTheGroupOriginPlusTheirOffset) {
