@@ -102,9 +102,4 @@ std::string bytesOf(const VARIANT& v, size_t maxBytes) {
   return out;
 }
 
-std::wstring textOf(const VARIANT& v) {
-  if (v.vt != VT_BSTR || !v.bstrVal) return {};
-  return std::wstring(v.bstrVal, SysStringLen(v.bstrVal));
-}
-
 }  // namespace qelvo

@@ -73,7 +73,4 @@ HRESULT callByName(IDispatch* object, const wchar_t* name, DispatchKind kind,
 // anything else.
 std::string bytesOf(const VARIANT& v, size_t maxBytes);
 
-// The text of a BSTR variant; empty for anything else.
-std::wstring textOf(const VARIANT& v);
-
 }  // namespace qelvo

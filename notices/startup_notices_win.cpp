@@ -6,6 +6,7 @@
 #include "notices/update_check.h"
 #include "notices/web_request_win.h"
 #include "platform/unique_handle_win.h"
+#include "ui/hypertext_markup.h"
 
 namespace qelvo {
 namespace {
@@ -34,7 +35,8 @@ bool readUpdateAnnouncement(std::string_view updateUrl) {
 
 std::string readBannerText(std::string_view bannerUrl) {
   if (bannerUrl.empty()) return {};
-  return textBetween(fetchPageText(bannerUrl), "guanggao", "sguanggao");
+  // Cut to what the banner box takes here, so that no megabytes cross to the window.
+  return std::string(cappedMarkup(textBetween(fetchPageText(bannerUrl), "guanggao", "sguanggao")));
 }
 
 std::shared_ptr<StartupReads> StartupReads::start(HWND window, UINT message, std::string updateUrl,

@@ -16,8 +16,8 @@ namespace qelvo {
 // empty or the page cannot be read.
 bool readUpdateAnnouncement(std::string_view updateUrl);
 
-// The banner page's text between "guanggao" and "sguanggao"; empty when the
-// page or a marker is missing.
+// The banner page's text between "guanggao" and "sguanggao", as much of it as
+// the banner box takes (cappedMarkup); empty when the page or a marker is missing.
 std::string readBannerText(std::string_view bannerUrl);
 
 // The two reads of one start-up, shared by the worker and the window.

@@ -56,10 +56,12 @@ Bytes convertByStream(std::string_view data, std::string_view fromCharset, std::
   const Variant readAll = Variant::int32(kAdReadAll);
   const Variant from = Variant::text(widen(fromCharset));
   const Variant to = Variant::text(widen(toCharset));
-  const Variant input = Variant::bytes(data);
 
+  // A stream that does not open yields nothing, as every later step would fail:
+  // no copy of a page of megabytes is made for it.
   callByName(s, L"Type", M::put, {&binary});
-  callByName(s, L"Open", M::method, {});
+  if (FAILED(callByName(s, L"Open", M::method, {}))) return {};
+  const Variant input = Variant::bytes(data);
   callByName(s, L"Write", M::method, {&input});
   callByName(s, L"Position", M::put, {&zero});
   callByName(s, L"Type", M::put, {&textType});
@@ -69,8 +71,7 @@ Bytes convertByStream(std::string_view data, std::string_view fromCharset, std::
   callByName(s, L"Close", M::method, {});
   callByName(s, L"Open", M::method, {});
   callByName(s, L"Charset", M::put, {&to});
-  const Variant decoded = Variant::text(textOf(*text));
-  callByName(s, L"WriteText", M::method, {&decoded});
+  callByName(s, L"WriteText", M::method, {&text});
   callByName(s, L"Position", M::put, {&zero});
   callByName(s, L"Type", M::put, {&binary});
   Variant out;
