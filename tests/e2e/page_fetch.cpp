@@ -27,12 +27,17 @@ HRESULT call(IDispatch* object, const wchar_t* name, WORD kind, std::initializer
   return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, out, nullptr, nullptr);
 }
 
-VARIANT text(const std::wstring& s) {
+// A string argument, freed at the end of the call's statement.
+struct Text {
   VARIANT v;
-  v.vt = VT_BSTR;
-  v.bstrVal = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
-  return v;
-}
+  explicit Text(const std::wstring& s) {
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
+  }
+  ~Text() { VariantClear(&v); }
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
+};
 
 VARIANT number(LONG n) {
   VARIANT v;
@@ -66,14 +71,14 @@ int main(int argc, char** argv) {
   VARIANT synchronous;
   synchronous.vt = VT_BOOL;
   synchronous.boolVal = VARIANT_FALSE;
-  call(request, L"Open", DISPATCH_METHOD, {text(L"GET"), text(url), synchronous});
+  call(request, L"Open", DISPATCH_METHOD, {Text(L"GET").v, Text(url).v, synchronous});
   for (const auto& [name, value] : {std::pair<const wchar_t*, const wchar_t*>{L"Referer", L" "},
                                     {L"Accept-Language", L" zh-cn"},
                                     {L"User-Agent", L" Mozilla/4.0"},
                                     {L"Accept", L" */*"},
                                     {L"Content-Type", L" application/x-www-form-urlencoded"}})
-    call(request, L"SetRequestHeader", DISPATCH_METHOD, {text(name), text(value)});
-  call(request, L"Send", DISPATCH_METHOD, {text(L"")});
+    call(request, L"SetRequestHeader", DISPATCH_METHOD, {Text(name).v, Text(value).v});
+  call(request, L"Send", DISPATCH_METHOD, {Text(L"").v});
   VARIANT body;
   VariantInit(&body);
   call(request, L"ResponseBody", DISPATCH_PROPERTYGET, {}, &body);
