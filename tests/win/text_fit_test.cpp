@@ -20,6 +20,7 @@
 #include "notices/update_notice_window_win.h"
 #include "platform/gbk_text_win.h"
 #include "platform/input_actions_win.h"
+#include "platform/timed_wait_win.h"
 #include "script/script_model.h"
 #include "scriptfiles/script_file_windows_win.h"
 #include "ui/dpi_scale.h"
@@ -239,11 +240,6 @@ std::vector<std::string> checkWindow(const std::wstring& name, HWND window, SIZE
   return notes;
 }
 
-void pumpMessages() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-}
-
 void report(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());
 }
@@ -253,7 +249,7 @@ TEST(TextFit, MainWindowAtEveryDpi) {
   NoMessages messages;
   MainWindow window(MainWindowServices{input, messages, [] {}, false});
   ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
-  pumpMessages();  // the hold row is made then
+  pumpPendingMessages();  // the hold row is made then
   ShowWindow(window.hwnd(), SW_SHOW);
   report(checkWindow(L"main", window.hwnd(), {kMainWindowWidth, kMainWindowHeight}));
 }
@@ -264,7 +260,7 @@ TEST(DpiLayout, MainWindowControlsFollowTheDpi) {
   NoMessages messages;
   MainWindow window(MainWindowServices{input, messages, [] {}, false});
   ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
-  pumpMessages();  // the hold row is made then
+  pumpPendingMessages();  // the hold row is made then
   const POINT group{controlSpec(Control::GroupBox1).x, controlSpec(Control::GroupBox1).y};
   for (const int dpi : {144, 96}) {
     RECT suggested{10, 20, 10 + scaleToDpi(kMainWindowWidth, dpi), 20 + scaleToDpi(kMainWindowHeight, dpi)};
