@@ -7,7 +7,7 @@
 #include "hotkeys/hotkeys_win.h"
 #include "platform/input_actions_win.h"
 #include "platform/message_box_win.h"
-#include "platform/module_path_win.h"
+#include "base/module_path_win.h"
 
 namespace {
 

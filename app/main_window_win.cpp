@@ -10,12 +10,13 @@
 #include "notices/notice_addresses.h"
 #include "notices/startup_notices_win.h"
 #include "notices/update_notice_window_win.h"
-#include "platform/gbk_text_win.h"
+#include "base/gbk_text_win.h"
 #include "script/text.h"
 #include "scriptfiles/script_file_windows_win.h"
 #include "ui/control_table_win.h"
-#include "ui/dpi_win.h"
+#include "base/window_dpi_win.h"
 #include "ui/hypertext_box_win.h"
+#include "base/control_text_win.h"
 #include "ui/window_object_win.h"
 
 namespace qelvo {

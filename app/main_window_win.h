@@ -13,7 +13,7 @@
 
 #include "app/main_window_controls.h"
 #include "app/tray_icon_win.h"
-#include "platform/unique_handle_win.h"
+#include "base/unique_handle_win.h"
 #include "script/input_actions.h"
 #include "script/messages.h"
 #include "script/runner.h"

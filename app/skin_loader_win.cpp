@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/message_box_win.h"
-#include "platform/module_path_win.h"
-#include "platform/unique_handle_win.h"
+#include "base/module_path_win.h"
+#include "base/unique_handle_win.h"
 #include "skinlib/embedded_skin.h"
 
 namespace qelvo {

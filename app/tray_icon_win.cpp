@@ -3,9 +3,9 @@
 #include <cwchar>
 
 #include "app/main_window_controls.h"
-#include "platform/gbk_text_win.h"
-#include "ui/dpi_scale.h"
-#include "ui/dpi_win.h"
+#include "base/gbk_text_win.h"
+#include "base/dpi_scale.h"
+#include "base/window_dpi_win.h"
 
 namespace qelvo {
 

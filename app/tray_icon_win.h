@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "platform/unique_handle_win.h"
+#include "base/unique_handle_win.h"
 
 namespace qelvo {
 

@@ -15,7 +15,7 @@
 #include "bench/bench_support_win.h"
 #include "bench/sink_window.h"
 #include "tests/support/clock_win.h"
-#include "platform/gbk_text_win.h"
+#include "base/gbk_text_win.h"
 #include "platform/input_actions_win.h"
 #include "platform/timed_wait_win.h"
 #include "script/runner.h"

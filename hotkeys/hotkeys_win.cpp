@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "hotkeys/hotkey_registry.h"
-#include "platform/unique_handle_win.h"
+#include "base/unique_handle_win.h"
 
 namespace qelvo {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/unique_handle_win.h"
+#include "base/unique_handle_win.h"
 
 namespace qelvo {
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "notices/web_request_win.h"
-#include "platform/gbk_text_win.h"
-#include "platform/unique_handle_win.h"
+#include "base/gbk_text_win.h"
+#include "base/unique_handle_win.h"
 
 namespace qelvo {
 namespace {

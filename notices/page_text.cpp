@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "script/text.h"
+#include "base/text_bytes.h"
 
 namespace qelvo {
 namespace {

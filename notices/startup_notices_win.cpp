@@ -5,7 +5,7 @@
 #include "notices/page_text.h"
 #include "notices/update_check.h"
 #include "notices/web_request_win.h"
-#include "platform/unique_handle_win.h"
+#include "base/unique_handle_win.h"
 #include "ui/hypertext_markup.h"
 
 namespace qelvo {

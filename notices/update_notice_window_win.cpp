@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/unique_handle_win.h"
+#include "base/unique_handle_win.h"
 #include "ui/control_table_win.h"
 #include "ui/hypertext_box_win.h"
 #include "ui/modal_window_win.h"

@@ -5,8 +5,8 @@
 #include <array>
 
 #include "notices/com_dispatch_win.h"
-#include "platform/gbk_text_win.h"
-#include "script/text.h"
+#include "base/gbk_text_win.h"
+#include "base/text_bytes.h"
 
 namespace qelvo {
 namespace {

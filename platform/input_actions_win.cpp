@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "platform/timed_wait_win.h"
-#include "platform/unique_handle_win.h"
+#include "base/unique_handle_win.h"
 
 namespace qelvo {
 

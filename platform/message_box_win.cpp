@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/gbk_text_win.h"
+#include "base/gbk_text_win.h"
 
 namespace qelvo {
 

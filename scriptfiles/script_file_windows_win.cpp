@@ -5,12 +5,13 @@
 #include <span>
 #include <string>
 
-#include "platform/gbk_text_win.h"
-#include "platform/unique_handle_win.h"
-#include "script/text.h"
+#include "base/gbk_text_win.h"
+#include "base/unique_handle_win.h"
+#include "base/text_bytes.h"
 #include "scriptfiles/script_file.h"
 #include "ui/control_table_win.h"
 #include "ui/modal_window_win.h"
+#include "base/control_text_win.h"
 #include "ui/window_object_win.h"
 
 namespace qelvo {

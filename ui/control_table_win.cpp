@@ -2,9 +2,10 @@
 
 #include <commctrl.h>
 
-#include "platform/gbk_text_win.h"
-#include "ui/dpi_scale.h"
-#include "ui/dpi_win.h"
+#include "base/gbk_text_win.h"
+#include "base/dpi_scale.h"
+#include "base/window_dpi_win.h"
+#include "ui/layout_font_win.h"
 #include "ui/hypertext_box_win.h"
 
 namespace qelvo {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/unique_handle_win.h"
+#include "base/unique_handle_win.h"
 
 namespace qelvo {
 

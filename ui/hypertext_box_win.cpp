@@ -8,10 +8,10 @@
 #include <memory>
 #include <utility>
 
-#include "platform/gbk_text_win.h"
-#include "platform/unique_handle_win.h"
-#include "ui/dpi_scale.h"
-#include "ui/gdi_win.h"
+#include "base/gbk_text_win.h"
+#include "base/unique_handle_win.h"
+#include "base/dpi_scale.h"
+#include "base/gdi_win.h"
 #include "ui/hypertext_markup.h"
 #include "ui/window_object_win.h"
 
@@ -232,7 +232,7 @@ void paint(HWND box, BoxState& st, HDC target) {
   // Drawn off screen first so a redraw never flickers.
   const MemoryDC memory(target);
   const HDC dc = memory.get();
-  UniqueGdiObject bitmap(createPixels(target, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1)));
+  const UniqueBitmap bitmap = createPixels(target, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
   const SelectedObject canvas(dc, bitmap.get());
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
   HBRUSH brush = reinterpret_cast<HBRUSH>(

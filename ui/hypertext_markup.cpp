@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "script/text.h"
+#include "base/text_bytes.h"
 
 namespace qelvo {
 namespace {

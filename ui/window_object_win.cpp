@@ -1,7 +1,7 @@
 #include "ui/window_object_win.h"
 
-#include "ui/dpi_scale.h"
-#include "ui/dpi_win.h"
+#include "base/dpi_scale.h"
+#include "base/window_dpi_win.h"
 
 namespace qelvo {
 
@@ -29,14 +29,6 @@ RECT centredWindowRect(int width, int height) {
   const int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
   const int y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
   return {x, y, x + w, y + h};
-}
-
-std::wstring windowText(HWND window) {
-  const auto length = static_cast<int>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  const auto copied = SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<size_t>(copied));
-  return text;
 }
 
 }  // namespace qelvo

@@ -6,8 +6,6 @@
 // called last, at WM_NCDESTROY.
 #include <windows.h>
 
-#include <string>
-
 namespace qelvo {
 
 template <typename T, HWND T::*Handle, LRESULT (T::*Handler)(UINT, WPARAM, LPARAM)>
@@ -48,8 +46,5 @@ bool registerWindowClass(const WindowClass& cls);
 // A top-level window's outer rectangle: the layout's outer size (96 DPI) at the
 // system's DPI, centred on the primary screen.
 RECT centredWindowRect(int width, int height);
-
-// The window's text through WM_GETTEXT, so that it also works from other threads.
-std::wstring windowText(HWND window);
 
 }  // namespace qelvo

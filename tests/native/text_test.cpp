@@ -1,3 +1,4 @@
+#include "base/text_bytes.h"
 #include "script/text.h"
 
 #include <gtest/gtest.h>

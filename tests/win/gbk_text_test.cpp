@@ -1,7 +1,7 @@
 // ctest runs this program twice: in the prefix whose ANSI code page is 936 and in
 // one whose code page is 1252, where the system's own conversions would turn GBK
 // into Latin letters.
-#include "platform/gbk_text_win.h"
+#include "base/gbk_text_win.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

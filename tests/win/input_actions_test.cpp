@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/timed_wait_win.h"
-#include "platform/unique_handle_win.h"
+#include "base/unique_handle_win.h"
 #include "script/runner.h"
 #include "script/script_model.h"
 

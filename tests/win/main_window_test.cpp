@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gbk_text_win.h"
+#include "base/gbk_text_win.h"
 #include "platform/input_actions_win.h"
 #include "platform/timed_wait_win.h"
 #include "scriptfiles/script_file.h"

@@ -11,7 +11,7 @@
 #include "ui/hypertext_markup.h"
 #include "notices/notice_addresses.h"
 #include "notices/update_notice_window_win.h"
-#include "platform/gbk_text_win.h"
+#include "base/gbk_text_win.h"
 
 namespace qelvo {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gbk_text_win.h"
+#include "base/gbk_text_win.h"
 #include "support/recording_messages.h"
 #include "script/script_model.h"
 

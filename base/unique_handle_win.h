@@ -60,8 +60,9 @@ struct IconTraits {
   static Type invalid() noexcept { return nullptr; }
   static void close(Type h) noexcept { ::DestroyIcon(h); }
 };
+template <typename Object>  // HGDIOBJ, or one kind: HFONT, HBRUSH, HPEN, HBITMAP, HRGN
 struct GdiObjectTraits {
-  using Type = HGDIOBJ;
+  using Type = Object;
   static Type invalid() noexcept { return nullptr; }
   static void close(Type h) noexcept { ::DeleteObject(h); }
 };
@@ -86,7 +87,12 @@ using UniqueFileHandle = UniqueHandle<FileHandleTraits>;
 using UniqueFindHandle = UniqueHandle<FindHandleTraits>;
 using UniqueModule = UniqueHandle<ModuleTraits>;
 using UniqueIcon = UniqueHandle<IconTraits>;
-using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
+using UniqueGdiObject = UniqueHandle<GdiObjectTraits<HGDIOBJ>>;
+using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
+using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
+using UniquePen = UniqueHandle<GdiObjectTraits<HPEN>>;
+using UniqueBitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
+using UniqueRegion = UniqueHandle<GdiObjectTraits<HRGN>>;
 using UniqueWindow = UniqueHandle<WindowTraits>;
 using UniqueHook = UniqueHandle<HookTraits>;
 using UniqueMenu = UniqueHandle<MenuTraits>;

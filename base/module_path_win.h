@@ -1,8 +1,13 @@
-#include "platform/module_path_win.h"
+#pragma once
+#include <windows.h>
+
+#include <string>
 
 namespace qelvo {
 
-std::wstring modulePath(HMODULE module) {
+// The full path of the module's file (the program's own with null), however
+// long; empty when the system cannot say.
+inline std::wstring modulePath(HMODULE module = nullptr) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));

@@ -2,7 +2,7 @@
 """Draws Qelvo's icon (a pointer arrow over a rounded blue tile, with a small
 green run mark) and writes it as a multi-size .ico with 32-bit BMP images.
 
-Usage: python3 app/make_icon.py app/qelvo.ico
+Usage: python3 tools/make_icon.py app/qelvo.ico
 The result is committed; run this again only to change the picture."""
 import struct
 import sys
