@@ -38,8 +38,7 @@ void setDefaultHeaders(IDispatch* request, std::string_view url) {
 }
 
 UINT codePageOf(std::string_view charset) {
-  std::string name(charset);
-  for (char& c : name) c = asciiLower(c);
+  const std::string name = asciiLowered(std::string(charset));
   if (name == "utf-8" || name == "utf8") return CP_UTF8;
   if (name == "gbk" || name == "gb2312" || name == "cp936") return 936;
   return 0;
@@ -84,17 +83,8 @@ Bytes convertByStream(std::string_view data, std::string_view fromCharset, std::
 Bytes convertByCodePages(std::string_view data, std::string_view fromCharset, std::string_view toCharset) {
   const UINT from = codePageOf(fromCharset);
   const UINT to = codePageOf(toCharset);
-  if (!from || !to || data.empty()) return {};
-  const int inLen = static_cast<int>(data.size());
-  const int wideLen = MultiByteToWideChar(from, 0, data.data(), inLen, nullptr, 0);
-  if (wideLen <= 0) return {};
-  std::wstring wide(static_cast<size_t>(wideLen), L'\0');
-  MultiByteToWideChar(from, 0, data.data(), inLen, wide.data(), wideLen);
-  const int outLen = WideCharToMultiByte(to, 0, wide.data(), wideLen, nullptr, 0, nullptr, nullptr);
-  if (outLen <= 0) return {};
-  Bytes out(static_cast<size_t>(outLen), '\0');
-  WideCharToMultiByte(to, 0, wide.data(), wideLen, out.data(), outLen, nullptr, nullptr);
-  return out;
+  if (!from || !to) return {};
+  return narrow(widen(data, from), to);
 }
 
 }  // namespace

@@ -63,18 +63,8 @@ std::wstring folderPath(std::wstring_view fileName) {
   return widen(kScriptFolder) + L"\\" + std::wstring(fileName);
 }
 
-std::wstring listText(HWND list, LRESULT index) {
-  const auto i = static_cast<WPARAM>(index);
-  std::wstring text(static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
-  text.resize(static_cast<size_t>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()))));
-  return text;
-}
-
 bool endsWithIni(std::wstring_view name) {
-  if (name.size() < 4) return false;
-  std::wstring tail(name.substr(name.size() - 4));
-  for (wchar_t& c : tail) c = asciiLower(c);
-  return tail == L".ini";
+  return name.size() >= 4 && asciiLowered(std::wstring(name.substr(name.size() - 4))) == L".ini";
 }
 
 // Fills the list with the plain names of the files of the script folder that end
@@ -86,18 +76,8 @@ void fillFileList(HWND list) {
   SendMessageW(list, LB_DIR, DDL_READWRITE | DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE,
                reinterpret_cast<LPARAM>(pattern.c_str()));
   for (auto i = SendMessageW(list, LB_GETCOUNT, 0, 0) - 1; i >= 0; --i) {
-    if (!endsWithIni(listText(list, i))) SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
+    if (!endsWithIni(listBoxItemText(list, i))) SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
   }
-}
-
-bool writeAll(HANDLE file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 20));
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
-    bytes.remove_prefix(written);
-  }
-  return true;
 }
 
 // Writes the whole content beside the target and then puts it in the target's
@@ -110,7 +90,7 @@ bool replaceFileContent(const std::wstring& target, std::string_view bytes) {
   {
     UniqueFileHandle file(CreateFileW(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    written = file && writeAll(file.get(), bytes) && FlushFileBuffers(file.get());
+    written = file && writeWholeFile(file.get(), bytes) && FlushFileBuffers(file.get());
   }
   if (written) {
     // A read-only script is the user's "do not overwrite".
@@ -283,7 +263,7 @@ void LoadScriptWindow::load() {
   const HWND list = control(kFileList);
   const auto selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
   std::optional<std::string> bytes;
-  if (selected != LB_ERR) bytes = readWholeFile(folderPath(listText(list, selected)));
+  if (selected != LB_ERR) bytes = readWholeFile(folderPath(listBoxItemText(list, selected)));
   if (!bytes) {
     messages_.show(kChooseScriptMessage);
     return;

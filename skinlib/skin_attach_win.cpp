@@ -20,16 +20,19 @@
 #include <utility>
 #include <vector>
 
+#include "base/critical_section_win.h"
+#include "base/gdi_win.h"
+#include "base/unique_handle_win.h"
+#include "base/window_dpi_win.h"
 #include "skinlib/skin_format.h"
 #include "skinlib/skin_paint_win.h"
 
 namespace {
 
-using qelvo::skin::CriticalSection;
-using qelvo::skin::dpiOf;
+using qelvo::CriticalSection;
+using qelvo::PaintDC;
+using qelvo::UniqueHook;
 using qelvo::skin::DpiLook;
-using qelvo::skin::Hook;
-using qelvo::skin::PaintDc;
 using qelvo::skin::Theme;
 
 HMODULE g_module = nullptr;
@@ -38,7 +41,7 @@ std::atomic<bool> g_aero{false};
 
 struct ThreadHook {
   DWORD thread;
-  Hook hook;
+  UniqueHook hook;
 };
 CriticalSection g_hooksLock;
 std::vector<ThreadHook> g_hooks;  // guarded by g_hooksLock
@@ -199,7 +202,7 @@ void unsubclass(HWND hwnd, WindowState* state) {
 
 bool onThisThread(HWND hwnd) { return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId(); }
 
-const DpiLook& lookOf(const Theme& theme, HWND hwnd) { return theme.at(dpiOf(hwnd)); }
+const DpiLook& lookOf(const Theme& theme, HWND hwnd) { return theme.at(qelvo::windowDpi(hwnd)); }
 
 // The skin's look for a window that now exists: fonts, owner-drawn buttons, list colours.
 void finishWindow(const Theme& theme, HWND hwnd, WindowState& state) {
@@ -429,7 +432,7 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
     case Role::groupBox:
       switch (msg) {
         case WM_PAINT: {
-          const PaintDc dc(hwnd);
+          const PaintDC dc(hwnd);
           if (dc.get()) qelvo::skin::paintGroupBox(theme, lookOf(theme, hwnd), hwnd, dc.get());
           return 0;
         }
@@ -450,7 +453,7 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
     case Role::dropDownList:
       switch (msg) {
         case WM_PAINT: {
-          const PaintDc dc(hwnd);
+          const PaintDC dc(hwnd);
           if (dc.get()) qelvo::skin::paintDropDownList(theme, lookOf(theme, hwnd), hwnd, dc.get());
           return 0;
         }
@@ -551,7 +554,7 @@ void hookThread(DWORD thread) noexcept {
   for (const ThreadHook& h : g_hooks)
     if (h.thread == thread) return;
   try {
-    Hook hook(SetWindowsHookExW(WH_CBT, cbtProc, nullptr, thread));
+    UniqueHook hook(SetWindowsHookExW(WH_CBT, cbtProc, nullptr, thread));
     if (hook) g_hooks.push_back({thread, std::move(hook)});
   } catch (...) {  // no memory: that thread's windows keep the system's look
   }

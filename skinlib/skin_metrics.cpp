@@ -1,23 +1,17 @@
 #include "skinlib/skin_metrics.h"
 
-#include <cstdint>
+#include "base/dpi_scale.h"
 
 namespace qelvo::skin {
 namespace {
-
-int roundedRatio(int value, int num, int den) {
-  const std::int64_t product = static_cast<std::int64_t>(value) * num;
-  const std::int64_t half = den / 2;
-  return static_cast<int>(product >= 0 ? (product + half) / den : -((-product + half) / den));
-}
 
 int validDpi(int dpi) { return dpi > 0 ? dpi : kBaseDpi; }
 
 }  // namespace
 
-int scaled(int pixels, int dpi) { return roundedRatio(pixels, validDpi(dpi), kBaseDpi); }
+int scaled(int pixels, int dpi) { return scaleToDpi(pixels, validDpi(dpi)); }
 
-int fontHeight(int points, int dpi) { return -roundedRatio(points, validDpi(dpi), 72); }
+int fontHeight(int points, int dpi) { return -mulDivRounded(points, validDpi(dpi), 72); }
 
 Metrics metricsAt(const Skin& skin, int dpi) {
   Metrics m;

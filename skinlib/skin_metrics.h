@@ -2,11 +2,12 @@
 // The library's pixel sizes at a DPI. Each is its size at 96 DPI times dpi / 96,
 // rounded one way everywhere, so what is drawn at 144 DPI is what is drawn at 96
 // enlarged by half, and a window on a 150 % display is as crisp as at 100 %.
+#include "base/dpi_scale.h"
 #include "skinlib/skin_format.h"
 
 namespace qelvo::skin {
 
-inline constexpr int kBaseDpi = 96;
+inline constexpr int kBaseDpi = kLayoutDpi;
 
 // pixels at 96 DPI -> pixels at dpi, to the nearest with halves away from zero
 // (what MulDiv does). A dpi of 0 or less counts as 96.

@@ -2,41 +2,30 @@
 
 #include <string>
 
+#include "base/control_text_win.h"
+#include "base/gbk_text_win.h"
+#include "base/gdi_win.h"
+#include "base/window_dpi_win.h"
+
 namespace qelvo::skin {
 namespace {
 
-struct FaceSearch {
-  bool found = false;
-};
-
-int CALLBACK noteFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
-  reinterpret_cast<FaceSearch*>(found)->found = true;
-  return 0;
-}
-
-std::wstring toWide(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                                    nullptr, 0);
-  if (n <= 0 || n >= LF_FACESIZE) return {};
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-  return wide;
+// A face name of the skin (UTF-8) as the system takes it; empty when it is not
+// UTF-8 or too long for a face name.
+std::wstring faceName(const std::string& utf8) {
+  std::wstring wide = widen(utf8, CP_UTF8, MB_ERR_INVALID_CHARS);
+  return wide.size() < LF_FACESIZE ? wide : std::wstring();
 }
 
 // The first listed face that is installed; the first usable one otherwise, which
 // the font mapper then replaces by its closest match.
-std::wstring chooseFace(const Skin& skin, HDC dc) {
+std::wstring chooseFace(const Skin& skin) {
   std::wstring fallback;
   for (const auto& face : skin.fontFaces) {
-    std::wstring wide = toWide(face);
+    std::wstring wide = faceName(face);
     if (wide.empty()) continue;
     if (fallback.empty()) fallback = wide;
-    LOGFONTW query{};
-    query.lfCharSet = DEFAULT_CHARSET;
-    wide.copy(query.lfFaceName, LF_FACESIZE - 1);
-    FaceSearch search;
-    EnumFontFamiliesExW(dc, &query, noteFace, reinterpret_cast<LPARAM>(&search), 0);
-    if (search.found) return wide;
+    if (fontInstalled(wide.c_str())) return wide;
   }
   return fallback;
 }
@@ -78,44 +67,19 @@ void frame(HDC dc, RECT rc, COLORREF colour, int width) {
   }
 }
 
-std::wstring windowText(HWND hwnd) {
-  const int n = GetWindowTextLengthW(hwnd);
-  if (n <= 0) return {};
-  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
-  const int got = GetWindowTextW(hwnd, text.data(), n + 1);
-  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-  return text;
-}
-
 // An off-screen bitmap for flicker-free drawing; released whatever happens.
-// A device-independent one: a bitmap compatible with the screen costs a query
-// of the displays to the window server under some systems, at every paint.
 class Canvas {
  public:
   Canvas(HDC target, int width, int height)
-      : dc_(CreateCompatibleDC(target)),
-        bitmap_(pixels(target, width, height)),
-        selected_(dc_.get(), dc_ ? bitmap_.get() : nullptr) {}
+      : dc_(target), bitmap_(createPixels(target, width, height)), selected_(dc_.get(), bitmap_.get()) {}
   bool ok() const { return static_cast<bool>(selected_); }
   HDC dc() const { return dc_.get(); }
 
  private:
-  static HBITMAP pixels(HDC target, int width, int height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    return CreateDIBSection(target, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  }
-
   // Destroyed in reverse: the bitmap is deselected, then deleted, then the DC.
-  MemoryDc dc_;
-  Bitmap bitmap_;
-  Selected selected_;
+  MemoryDC dc_;
+  UniqueBitmap bitmap_;
+  SelectedObject selected_;
 };
 
 HRGN roundedRegion(int left, int top, int right, int bottom, int radius) {
@@ -123,39 +87,16 @@ HRGN roundedRegion(int left, int top, int right, int bottom, int radius) {
   return CreateRoundRectRgn(left, top, right + 1, bottom + 1, radius * 2, radius * 2);
 }
 
-// The screen's DPI, for systems that do not tell a window's own; it stays the
-// same for the life of the process.
-int screenDpi() noexcept {
-  static const int dpi = [] {
-    const WindowDc screen(nullptr, WindowDc::client);
-    const int d = screen.get() ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
-    return d > 0 ? d : kBaseDpi;
-  }();
-  return dpi;
-}
-
 }  // namespace
-
-int dpiOf(HWND hwnd) noexcept {
-  // Looked up at run time: the program must still start where user32 lacks it.
-  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-  static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-  const UINT dpi = getDpiForWindow && hwnd ? getDpiForWindow(hwnd) : 0;
-  return dpi > 0 ? static_cast<int>(dpi) : screenDpi();
-}
 
 std::unique_ptr<Theme> Theme::create(const Skin& skin) noexcept {
   try {
     std::unique_ptr<Theme> theme(new Theme);
     theme->skin = skin;
-    {
-      const WindowDc screen(nullptr, WindowDc::client);
-      theme->face_ = chooseFace(skin, screen.get());
-    }
-    theme->windowBrush = Brush(CreateSolidBrush(skin.windowBackground));
-    theme->editBrush = Brush(CreateSolidBrush(skin.editBackground));
-    theme->listBrush = Brush(CreateSolidBrush(skin.listBackground));
+    theme->face_ = chooseFace(skin);
+    theme->windowBrush = UniqueBrush(CreateSolidBrush(skin.windowBackground));
+    theme->editBrush = UniqueBrush(CreateSolidBrush(skin.editBackground));
+    theme->listBrush = UniqueBrush(CreateSolidBrush(skin.listBackground));
     if (!theme->windowBrush || !theme->editBrush || !theme->listBrush) return nullptr;
     auto first = theme->makeLook(screenDpi());
     if (!first) return nullptr;
@@ -169,8 +110,8 @@ std::unique_ptr<Theme> Theme::create(const Skin& skin) noexcept {
 std::unique_ptr<DpiLook> Theme::makeLook(int dpi) const {
   auto look = std::make_unique<DpiLook>();
   look->metrics = metricsAt(skin, dpi);
-  look->font = Font(makeFont(face_, look->metrics.fontHeight, FW_NORMAL));
-  look->boldFont = Font(makeFont(face_, look->metrics.fontHeight, FW_BOLD));
+  look->font = UniqueFont(makeFont(face_, look->metrics.fontHeight, FW_NORMAL));
+  look->boldFont = UniqueFont(makeFont(face_, look->metrics.fontHeight, FW_BOLD));
   if (!look->font || !look->boldFont) return nullptr;
   return look;
 }
@@ -217,9 +158,9 @@ void drawPushButton(const Theme& theme, const DpiLook& look, const DRAWITEMSTRUC
   const RECT all{0, 0, w, h};
   fill(dc, all, s.windowBackground);  // shows in the rounded corners
   const int radius = m.buttonRadius * 2 > h || m.buttonRadius * 2 > w ? 0 : m.buttonRadius;
-  const Region shape(roundedRegion(0, 0, w - 1, h - 1, radius));
+  const UniqueRegion shape(roundedRegion(0, 0, w - 1, h - 1, radius));
   {
-    const Clipped clip(dc, shape.get());  // no region: no clip
+    const ClipRegion clip(dc, shape.get());  // no region: no clip
     for (int y = 0; y < h; ++y) {
       const RECT line{0, y, w, y + 1};
       fill(dc, line, blend(top, bottom, y, h - 1));
@@ -232,7 +173,7 @@ void drawPushButton(const Theme& theme, const DpiLook& look, const DRAWITEMSTRUC
   }
   if (focused && !disabled) {
     const int inset = m.focusInset;
-    const Region ring(roundedRegion(inset, inset, w - 1 - inset, h - 1 - inset, radius > m.line ? radius - m.line : 0));
+    const UniqueRegion ring(roundedRegion(inset, inset, w - 1 - inset, h - 1 - inset, radius > m.line ? radius - m.line : 0));
     if (ring) {
       SetDCBrushColor(dc, s.buttonFocus);
       FrameRgn(dc, ring.get(), static_cast<HBRUSH>(GetStockObject(DC_BRUSH)), m.line, m.line);
@@ -243,7 +184,7 @@ void drawPushButton(const Theme& theme, const DpiLook& look, const DRAWITEMSTRUC
   RECT textRect{m.textInsetX, m.textInsetY, w - m.textInsetX, h - m.textInsetY};
   if (pressed) OffsetRect(&textRect, 0, m.pressedShift);
   {
-    const Selected font(dc, look.font.get());
+    const SelectedObject font(dc, look.font.get());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, disabled ? s.buttonDisabledText : s.buttonText);
     UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
@@ -260,7 +201,7 @@ void paintGroupBox(const Theme& theme, const DpiLook& look, HWND box, HDC dc) no
   RECT rc;
   if (!GetClientRect(box, &rc)) return;
   const std::wstring text = windowText(box);
-  const Selected font(dc, look.boldFont.get());
+  const SelectedObject font(dc, look.boldFont.get());
   SIZE extent{0, 0};
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
@@ -270,10 +211,10 @@ void paintGroupBox(const Theme& theme, const DpiLook& look, HWND box, HDC dc) no
   // Only the frame and the caption: the inside belongs to the parent, and the
   // controls drawn over it are siblings that must not be painted over. The frame
   // is drawn inside the box, however wide the line is at this DPI.
-  const Pen pen(CreatePen(PS_INSIDEFRAME, m.line, s.groupBorder));
+  const UniquePen pen(CreatePen(PS_INSIDEFRAME, m.line, s.groupBorder));
   if (pen) {
-    const Selected outline(dc, pen.get());
-    const Selected hollow(dc, GetStockObject(NULL_BRUSH));
+    const SelectedObject outline(dc, pen.get());
+    const SelectedObject hollow(dc, GetStockObject(NULL_BRUSH));
     RoundRect(dc, rc.left, lineY, rc.right, rc.bottom, m.groupRadius * 2, m.groupRadius * 2);
   }
   if (!text.empty()) {
@@ -307,23 +248,14 @@ void paintDropDownList(const Theme& theme, const DpiLook& look, HWND combo, HDC 
   const int arrowWidth = h > m.arrowWidth ? m.arrowWidth : h;
   const int inset = m.listTextInset;
   RECT textRect{inset, inset, w - arrowWidth - m.line, h - inset};
-  std::wstring text;
-  const LRESULT sel = SendMessageW(combo, CB_GETCURSEL, 0, 0);
-  if (sel != CB_ERR) {
-    const LRESULT len = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(sel), 0);
-    if (len > 0 && len < 4096) {
-      text.assign(static_cast<std::size_t>(len) + 1, L'\0');
-      const LRESULT got = SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(text.data()));
-      text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    }
-  }
+  const std::wstring text = comboBoxItemText(combo, SendMessageW(combo, CB_GETCURSEL, 0, 0));
   COLORREF textColour = enabled ? s.editText : GetSysColor(COLOR_GRAYTEXT);
   if (focused && !dropped && enabled) {
     fill(dc, textRect, s.listSelection);
     textColour = s.listSelectionText;
   }
   {
-    const Selected font(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(combo, WM_GETFONT, 0, 0)));
+    const SelectedObject font(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(combo, WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, textColour);
     RECT inner = textRect;
@@ -336,9 +268,9 @@ void paintDropDownList(const Theme& theme, const DpiLook& look, HWND combo, HDC 
   const int cx = w - arrowWidth / 2 - m.arrowRight;
   const int cy = h / 2;
   const int c = m.chevron;
-  const Pen pen(CreatePen(PS_SOLID, 1, enabled ? s.editFocus : GetSysColor(COLOR_GRAYTEXT)));
+  const UniquePen pen(CreatePen(PS_SOLID, 1, enabled ? s.editFocus : GetSysColor(COLOR_GRAYTEXT)));
   if (pen) {
-    const Selected chevron(dc, pen.get());
+    const SelectedObject chevron(dc, pen.get());
     // Polyline leaves out the last point of the line, so the right arm ends one further.
     for (int k = 0; k < m.chevronStroke; ++k) {
       const POINT v[3] = {{cx - 2 * c, cy - c + k}, {cx, cy + c + k}, {cx + 2 * c + 1, cy - c - 1 + k}};
@@ -352,7 +284,7 @@ void paintFlatFrame(const Theme& theme, const DpiLook& look, HWND control, bool 
   const bool sunken = (GetWindowLongPtrW(control, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0;
   const bool bordered = (GetWindowLongPtrW(control, GWL_STYLE) & WS_BORDER) != 0;
   if (!sunken && !bordered) return;
-  const WindowDc dc(control, WindowDc::whole);
+  const WindowDC dc(control, WindowDC::whole);
   if (!dc.get()) return;
   RECT rc;
   GetWindowRect(control, &rc);
@@ -381,9 +313,9 @@ void fitMessageText(HWND box) noexcept {
   const std::wstring words = windowText(text);
   RECT needed = shown;
   {
-    const WindowDc dc(text, WindowDc::client);
+    const WindowDC dc(text);
     if (!dc.get() || words.empty()) return;
-    const Selected font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(text, WM_GETFONT, 0, 0)));
+    const SelectedObject font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(text, WM_GETFONT, 0, 0)));
     UINT format = DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS;
     if (GetWindowLongPtrW(text, GWL_STYLE) & SS_NOPREFIX) format |= DT_NOPREFIX;
     DrawTextW(dc.get(), words.c_str(), static_cast<int>(words.size()), &needed, format);

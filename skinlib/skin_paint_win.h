@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/critical_section_win.h"
+#include "base/unique_handle_win.h"
 #include "skinlib/skin_format.h"
-#include "skinlib/skin_handles_win.h"
 #include "skinlib/skin_metrics.h"
 
 namespace qelvo::skin {
@@ -16,8 +17,8 @@ namespace qelvo::skin {
 // The theme's pixel sizes and fonts at one DPI.
 struct DpiLook {
   Metrics metrics;
-  Font font;
-  Font boldFont;
+  UniqueFont font;
+  UniqueFont boldFont;
 };
 
 class Theme {
@@ -32,9 +33,9 @@ class Theme {
   const DpiLook& at(int dpi) const noexcept;
 
   Skin skin;
-  Brush windowBrush;
-  Brush editBrush;
-  Brush listBrush;
+  UniqueBrush windowBrush;
+  UniqueBrush editBrush;
+  UniqueBrush listBrush;
 
  private:
   Theme() = default;
@@ -44,10 +45,6 @@ class Theme {
   mutable CriticalSection looksLock_;
   mutable std::vector<std::unique_ptr<DpiLook>> looks_;  // guarded by looksLock_; the first never goes
 };
-
-// The DPI a window is drawn at: its own where the system knows it (Windows 10
-// 1607 and later), else the screen's.
-int dpiOf(HWND hwnd) noexcept;
 
 struct ButtonState {
   bool hot = false;

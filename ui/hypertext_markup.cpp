@@ -15,12 +15,6 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = asciiLower(c);
-  return out;
-}
-
 bool startsWithNoCase(std::string_view s, size_t pos, std::string_view prefix) {
   if (s.size() - pos < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i)
@@ -74,7 +68,7 @@ std::optional<uint32_t> parseColor(std::string_view v) {
       {"silver", 0xC0C0C0}, {"maroon", 0x800000}, {"purple", 0x800080}, {"fuchsia", 0xFF00FF},
       {"lime", 0x00FF00},   {"olive", 0x808000}, {"navy", 0x000080},   {"teal", 0x008080},
       {"aqua", 0x00FFFF},   {"orange", 0xFFA500}};
-  const std::string name = lowered(v);
+  const std::string name = asciiLowered(std::string(v));
   for (const Named& n : kNamed)
     if (name == n.name) return n.rgb;
   std::string_view hex = v;
@@ -146,7 +140,7 @@ std::optional<Tag> readTag(std::string_view s, size_t pos, bool& reachedEnd) {
     return std::nullopt;
   }
   while (i < s.size() && (isAlpha(s[i]) || isDigit(s[i]))) ++i;
-  tag.name = lowered(s.substr(nameStart, i - nameStart));
+  tag.name = asciiLowered(std::string(s.substr(nameStart, i - nameStart)));
   for (;;) {
     while (i < s.size() && (isSpace(s[i]) || s[i] == '/')) ++i;
     if (i >= s.size()) return std::nullopt;
@@ -158,7 +152,7 @@ std::optional<Tag> readTag(std::string_view s, size_t pos, bool& reachedEnd) {
     const size_t attrStart = i;
     while (i < s.size() && !isSpace(s[i]) && s[i] != '=' && s[i] != '>' && s[i] != '/')
       i += gbkCharLengthCheckedTrail(s, i);
-    Attribute attr{lowered(s.substr(attrStart, i - attrStart)), {}};
+    Attribute attr{asciiLowered(std::string(s.substr(attrStart, i - attrStart))), {}};
     while (i < s.size() && isSpace(s[i])) ++i;
     if (i < s.size() && s[i] == '=') {
       ++i;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/window_dpi_win.h"
 #include "skinlib/embedded_skin.h"
 #include "skinlib/skin_paint_win.h"
 
@@ -228,7 +229,7 @@ void expectSkinned(const Sample& s) {
   EXPECT_EQ(fontFace(s.label), L"WenQuanYi Micro Hei");
   EXPECT_EQ(fontFace(s.button), L"WenQuanYi Micro Hei");
   // The test skin's 10 points at the control's DPI.
-  EXPECT_EQ(fontOf(s.button).lfHeight, qelvo::skin::fontHeight(10, qelvo::skin::dpiOf(s.button)));
+  EXPECT_EQ(fontOf(s.button).lfHeight, qelvo::skin::fontHeight(10, qelvo::windowDpi(s.button)));
 }
 
 void expectUnskinned(const Sample& s) {
@@ -544,7 +545,7 @@ TEST(SkinLibraryInChild, MessageTextShowsWholeInTheSkinsFont) {
   HWND text = GetDlgItem(box, 0xFFFF);  // the text of a message box
   HWND ok = GetDlgItem(box, IDOK);
   ASSERT_TRUE(text && ok);
-  EXPECT_EQ(fontOf(text).lfHeight, qelvo::skin::fontHeight(16, qelvo::skin::dpiOf(text)));
+  EXPECT_EQ(fontOf(text).lfHeight, qelvo::skin::fontHeight(16, qelvo::windowDpi(text)));
 
   RECT shown, needed;
   GetClientRect(text, &shown);
