@@ -139,10 +139,8 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CTLCOLORSTATIC: {
       auto id = static_cast<Control>(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)));
-      if (controlSpec(id).id == id && controlSpec(id).kind == ControlKind::TransparentLabel) {
-        SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-        return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
-      }
+      if (controlSpec(id).id == id && controlSpec(id).kind == ControlKind::TransparentLabel)
+        return transparentLabelColours(reinterpret_cast<HDC>(wParam));
       break;
     }
     case WM_DPICHANGED:

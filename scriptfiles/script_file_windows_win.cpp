@@ -1,18 +1,17 @@
 #include "scriptfiles/script_file_windows_win.h"
 
-#include <algorithm>
 #include <optional>
-#include <span>
 #include <string>
+#include <vector>
 
+#include "base/control_text_win.h"
+#include "base/file_write_win.h"
 #include "base/gbk_text_win.h"
-#include "base/unique_handle_win.h"
 #include "base/text_bytes.h"
+#include "base/unique_handle_win.h"
 #include "scriptfiles/script_file.h"
 #include "ui/control_table_win.h"
-#include "ui/modal_window_win.h"
-#include "base/control_text_win.h"
-#include "ui/window_object_win.h"
+#include "ui/modal_table_window_win.h"
 
 namespace qelvo {
 namespace {
@@ -28,36 +27,24 @@ constexpr std::string_view kChooseScriptMessage = "请选择要读取的脚本";
 
 using ControlSpec = ControlSpecFor<int>;
 using K = ControlKind;
-constexpr bool win = false;
-
-struct WindowSpec {
-  const wchar_t* className;
-  std::string_view title;  // GBK
-  int width, height;       // outer size
-  std::span<const ControlSpec> controls;
-  int defaultButton;       // what Enter presses
-  int firstFocus;
-};
 
 // Save window: 透明标签1, 编辑框1 (the name box), 按钮1.
 enum SaveControl { kSaveLabel = 101, kNameBox, kSaveButton };
 constexpr ControlSpec kSaveControls[] = {
-    {kSaveLabel, L"透明标签1", K::TransparentLabel, win, 24, 16, 144, 24, "请输入要保存的脚本名称：\r\n"},
-    {kNameBox, L"编辑框1", K::EditBox, win, 48, 48, 96, 24, ""},
-    {kSaveButton, L"按钮1", K::Button, win, 168, 48, 64, 24, "保存"},
+    {kSaveLabel, L"透明标签1", K::TransparentLabel, Parent::Window, 24, 16, 144, 24, "请输入要保存的脚本名称：\r\n"},
+    {kNameBox, L"编辑框1", K::EditBox, Parent::Window, 48, 48, 96, 24, ""},
+    {kSaveButton, L"按钮1", K::Button, Parent::Window, 168, 48, 64, 24, "保存"},
 };
-constexpr WindowSpec kSaveWindow = {L"QelvoSaveScriptWindow", "保存脚本", 272, 122, kSaveControls,
-                                    kSaveButton, kNameBox};
+constexpr ModalTableWindowSpec kSaveWindow = {L"QelvoSaveScriptWindow", L"保存脚本", 272, 122, kSaveButton};
 
 // Load window: 按钮1, 透明标签1, 文件框1 (the file list).
 enum LoadControl { kLoadButton = 201, kLoadLabel, kFileList };
 constexpr ControlSpec kLoadControls[] = {
-    {kLoadButton, L"按钮1", K::Button, win, 264, 24, 88, 32, "读取脚本"},
-    {kLoadLabel, L"透明标签1", K::TransparentLabel, win, 8, 32, 120, 24, "请选择要读取的脚本："},
-    {kFileList, L"文件框1", K::FileList, win, 136, 16, 112, 48, ""},
+    {kLoadButton, L"按钮1", K::Button, Parent::Window, 264, 24, 88, 32, "读取脚本"},
+    {kLoadLabel, L"透明标签1", K::TransparentLabel, Parent::Window, 8, 32, 120, 24, "请选择要读取的脚本："},
+    {kFileList, L"文件框1", K::FileList, Parent::Window, 136, 16, 112, 48, ""},
 };
-constexpr WindowSpec kLoadWindow = {L"QelvoLoadScriptWindow", "读入脚本", 380, 114, kLoadControls,
-                                    kLoadButton, kFileList};
+constexpr ModalTableWindowSpec kLoadWindow = {L"QelvoLoadScriptWindow", L"读入脚本", 380, 114, kLoadButton};
 
 std::wstring folderPath(std::wstring_view fileName) {
   return widen(kScriptFolder) + L"\\" + std::wstring(fileName);
@@ -125,101 +112,21 @@ std::optional<std::string> readWholeFile(const std::wstring& path) {
   }
 }
 
-// What the save and load windows share: the window built from its table, centred
-// on the primary screen, and a modal loop that keeps the owner disabled.
-class ScriptFileWindow {
- public:
-  ScriptFileWindow(const WindowSpec& layout, HWND owner, ScriptList& script, MessageSink& messages)
-      : layout_(layout), script_(script), messages_(messages), owner_(owner) {}
-  ScriptFileWindow(const ScriptFileWindow&) = delete;
-  ScriptFileWindow& operator=(const ScriptFileWindow&) = delete;
-
-  void runModal();
-
- protected:
-  ~ScriptFileWindow() = default;
-  virtual void onCreated() {}
-  virtual void onCommand(int id, int code) = 0;
-
-  HWND control(int id) const { return controls_.handle(id); }
-  void close();
-
-  const WindowSpec& layout_;
-  ScriptList& script_;
-  MessageSink& messages_;
-
- private:
-  static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-
-  HWND window_ = nullptr;
-  DisabledOwner owner_;
-  ControlLayout controls_;
-};
-
-void ScriptFileWindow::runModal() {
-  if (!registerWindowClass({.name = layout_.className, .procedure = windowProc})) return;
-  // No WS_CLIPCHILDREN: the labels are transparent, the window paints beneath them.
-  constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-  const RECT at = centredWindowRect(layout_.width, layout_.height);
-  CreateWindowExW(WS_EX_DLGMODALFRAME, layout_.className, widen(layout_.title).c_str(), style, at.left, at.top,
-                  at.right - at.left, at.bottom - at.top, owner_.owner(), nullptr, GetModuleHandleW(nullptr), this);
-  if (window_) qelvo::runModal(window_, owner_, control(layout_.firstFocus));
-}
-
-void ScriptFileWindow::close() {
-  owner_.enable();
-  DestroyWindow(window_);
-}
-
-LRESULT CALLBACK ScriptFileWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return objectWindowProc<ScriptFileWindow, &ScriptFileWindow::window_, &ScriptFileWindow::handleMessage>(
-      window, message, wParam, lParam);
-}
-
-LRESULT ScriptFileWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_CREATE:
-      controls_.create(window_, placementsOf(layout_.controls, layout_.defaultButton));
-      onCreated();
-      return 0;
-    case WM_CTLCOLORSTATIC: {
-      // The labels draw their text straight onto the window's background.
-      const HDC dc = reinterpret_cast<HDC>(wParam);
-      SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-      return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
-    }
-    case WM_DPICHANGED:
-      controls_.onDpiChanged(wParam, lParam);
-      return 0;
-    case DM_GETDEFID:
-      return MAKELRESULT(layout_.defaultButton, DC_HASDEFID);
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDCANCEL) {
-        close();
-      } else {
-        onCommand(LOWORD(wParam), HIWORD(wParam));
-      }
-      return 0;
-    case WM_CLOSE:
-      close();
-      return 0;
-    default:
-      return DefWindowProcW(window_, message, wParam, lParam);
-  }
-}
-
-class SaveScriptWindow final : public ScriptFileWindow {
+class SaveScriptWindow final : public ModalTableWindow {
  public:
   SaveScriptWindow(HWND owner, ScriptList& script, MessageSink& messages)
-      : ScriptFileWindow(kSaveWindow, owner, script, messages) {}
+      : ModalTableWindow(kSaveWindow, owner), script_(script), messages_(messages) {}
 
  private:
+  std::vector<ControlPlacement> controls() const override { return placementsOf(kSaveControls, kSaveButton); }
+  int firstFocus() const override { return kNameBox; }
   void onCommand(int id, int code) override {
     if (id == kSaveButton && code == BN_CLICKED) save();
   }
   void save();
+
+  ScriptList& script_;
+  MessageSink& messages_;
 };
 
 void SaveScriptWindow::save() {
@@ -246,17 +153,22 @@ void SaveScriptWindow::save() {
   close();
 }
 
-class LoadScriptWindow final : public ScriptFileWindow {
+class LoadScriptWindow final : public ModalTableWindow {
  public:
   LoadScriptWindow(HWND owner, ScriptList& script, MessageSink& messages)
-      : ScriptFileWindow(kLoadWindow, owner, script, messages) {}
+      : ModalTableWindow(kLoadWindow, owner), script_(script), messages_(messages) {}
 
  private:
+  std::vector<ControlPlacement> controls() const override { return placementsOf(kLoadControls, kLoadButton); }
+  int firstFocus() const override { return kFileList; }
   void onCreated() override { fillFileList(control(kFileList)); }
   void onCommand(int id, int code) override {
     if ((id == kLoadButton && code == BN_CLICKED) || (id == kFileList && code == LBN_DBLCLK)) load();
   }
   void load();
+
+  ScriptList& script_;
+  MessageSink& messages_;
 };
 
 void LoadScriptWindow::load() {

@@ -113,6 +113,18 @@ HWND ControlLayout::handle(int id) const {
   return GetDlgItem(parent_, id);  // not created yet, or not one of the table's
 }
 
+std::optional<ControlKind> ControlLayout::kindOf(HWND control) const {
+  for (size_t i = 0; i < handles_.size(); ++i)
+    if (handles_[i] && handles_[i] == control) return controls_[i].kind;
+  return std::nullopt;
+}
+
+LRESULT transparentLabelColours(HDC dc) {
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+}
+
 void ControlLayout::setDpi(int dpi) {
   dpi_ = dpi;
   UniqueGdiObject font = createLayoutFont(dpi);

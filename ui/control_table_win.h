@@ -3,6 +3,7 @@
 // rectangle, starting text, id) and created from it in one loop.
 #include <windows.h>
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -24,13 +25,19 @@ enum class ControlKind {
   FileList,
 };
 
+// What a row's x, y are measured from.
+enum class Parent {
+  Window,    // the window's client area
+  GroupBox,  // the table's group box: the control is a child of the window at the box's origin plus x, y
+};
+
 // One row of a window's table. Id is the window's own enum of control ids.
 template <typename Id>
 struct ControlSpecFor {
   Id id;
   std::wstring_view name;  // the window design's name
   ControlKind kind;
-  bool inGroupBox;         // x, y relative to the table's group box instead of the window
+  Parent parent;
   int x, y, width, height;
   std::string_view text;   // GBK starting text; item lists are filled separately
 };
@@ -53,8 +60,9 @@ std::vector<ControlPlacement> placementsOf(const Table& table, int defaultButton
   }
   std::vector<ControlPlacement> out;
   for (const auto& c : table) {
-    const int x = c.inGroupBox ? group.x + c.x : c.x;
-    const int y = c.inGroupBox ? group.y + c.y : c.y;
+    const bool inGroupBox = c.parent == Parent::GroupBox;
+    const int x = inGroupBox ? group.x + c.x : c.x;
+    const int y = inGroupBox ? group.y + c.y : c.y;
     const int id = static_cast<int>(c.id);
     out.push_back({id, c.kind, {x, y, x + c.width, y + c.height}, c.text, id == defaultButton});
   }
@@ -80,6 +88,8 @@ class ControlLayout {
   int dpi() const { return dpi_; }
   // The control of this id, without asking the window system where it can.
   HWND handle(int id) const;
+  // The kind of one of the table's controls; nothing for another window.
+  std::optional<ControlKind> kindOf(HWND control) const;
 
  private:
   // A placement's rectangle at the current DPI.
@@ -94,5 +104,9 @@ class ControlLayout {
   std::vector<HWND> handles_;
   UniqueGdiObject font_;
 };
+
+// The answer to WM_CTLCOLORSTATIC for a transparent label: its text in the
+// window text colour straight on the parent's background (a hollow brush).
+LRESULT transparentLabelColours(HDC dc);
 
 }  // namespace qelvo

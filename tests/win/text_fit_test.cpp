@@ -16,18 +16,19 @@
 #include <vector>
 
 #include "app/main_window_win.h"
+#include "base/control_text_win.h"
+#include "base/dpi_scale.h"
+#include "base/gbk_text_win.h"
+#include "base/gdi_win.h"
+#include "base/window_dpi_win.h"
 #include "notices/notice_addresses.h"
 #include "notices/update_notice_window_win.h"
-#include "base/gbk_text_win.h"
 #include "platform/input_actions_win.h"
 #include "platform/timed_wait_win.h"
 #include "script/script_model.h"
 #include "scriptfiles/script_file_windows_win.h"
-#include "base/dpi_scale.h"
-#include "base/window_dpi_win.h"
-#include "base/gdi_win.h"
+#include "tests/support/silent_messages.h"
 #include "ui/hypertext_box_win.h"
-#include "base/control_text_win.h"
 #include "ui/window_object_win.h"
 
 namespace qelvo {
@@ -59,11 +60,6 @@ std::string narrowUtf8(const std::wstring& wide) {
                                                      out.data(), static_cast<int>(out.size()), nullptr, nullptr)));
   return out;
 }
-
-class NoMessages final : public MessageSink {
- public:
-  void show(std::string_view) override {}
-};
 
 struct Fit {
   std::wstring what;  // class and id
@@ -206,6 +202,12 @@ std::string describe(const std::wstring& window, int dpi, const Fit& f) {
 // per text that is cut only in the stand-in face.
 std::vector<std::string> checkWindow(const std::wstring& name, HWND window, SIZE outer96) {
   std::vector<std::string> notes;
+  // The window as it opened: the design's outer size at the DPI it opened at.
+  RECT opened{};
+  GetWindowRect(window, &opened);
+  const int openedDpi = windowDpi(window);
+  EXPECT_EQ(opened.right - opened.left, scaleToDpi(outer96.cx, openedDpi)) << narrowUtf8(name) << " width";
+  EXPECT_EQ(opened.bottom - opened.top, scaleToDpi(outer96.cy, openedDpi)) << narrowUtf8(name) << " height";
   for (const int dpi : kDpis) {
     RECT now{};
     GetWindowRect(window, &now);
@@ -247,29 +249,75 @@ void report(const std::vector<std::string>& lines) {
 
 TEST(TextFit, MainWindowAtEveryDpi) {
   WindowsInputActions input;
-  NoMessages messages;
+  test::SilentMessages messages;
   MainWindow window(MainWindowServices{input, messages, [] {}, false});
   ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
   pumpPendingMessages();  // the hold row is made then
   ShowWindow(window.hwnd(), SW_SHOW);
-  report(checkWindow(L"main", window.hwnd(), {kMainWindowWidth, kMainWindowHeight}));
+  report(checkWindow(L"main", window.hwnd(), {670, 384}));
 }
 
-// Each table row lands on its rectangle scaled to the DPI, with the font of that DPI.
+// Where each control of the main window lands, in the window's client area, at
+// 96 and at 144 DPI: the window design's rectangles, those inside the group box
+// moved by its origin (9, 6), the hold row off the window's left edge.
+struct PlacedControl {
+  Control id;
+  ScaledBox at96;
+  ScaledBox at144;
+};
+using C = Control;
+constexpr PlacedControl kMainWindowPlaces[] = {
+    {C::GroupBox1, {9, 6, 390, 293}, {14, 9, 585, 440}},
+    {C::TransparentLabel11, {407, 9, 100, 12}, {611, 14, 150, 18}},
+    {C::ListView1, {405, 24, 248, 248}, {608, 36, 372, 372}},
+    {C::TransparentLabel6, {415, 280, 190, 24}, {623, 420, 285, 36}},
+    {C::Edit3, {447, 282, 72, 20}, {671, 423, 108, 30}},
+    {C::Button8, {572, 281, 80, 24}, {858, 422, 120, 36}},
+    {C::Button7, {332, 314, 62, 32}, {498, 471, 93, 48}},
+    {C::Button6, {408, 314, 62, 32}, {612, 471, 93, 48}},
+    {C::Button5, {466, 314, 62, 32}, {699, 471, 93, 48}},
+    {C::Button9, {528, 314, 62, 32}, {792, 471, 93, 48}},
+    {C::Button10, {591, 314, 62, 32}, {887, 471, 93, 48}},
+    {C::HypertextBox1, {8, 306, 390, 42}, {12, 459, 585, 63}},
+    {C::TransparentLabel1, {26, 35, 24, 24}, {39, 53, 36, 36}},
+    {C::ComboBox1, {57, 39, 72, 20}, {86, 59, 108, 30}},
+    {C::TransparentLabel7, {151, 37, 32, 24}, {227, 56, 48, 36}},
+    {C::Button1, {284, 36, 72, 24}, {426, 54, 108, 36}},
+    {C::TransparentLabel2, {25, 66, 24, 32}, {38, 99, 36, 48}},
+    {C::ComboBox2, {57, 72, 72, 20}, {86, 108, 108, 30}},
+    {C::TransparentLabel8, {143, 71, 100, 24}, {215, 107, 150, 36}},
+    {C::Button2, {284, 69, 72, 24}, {426, 104, 108, 36}},
+    {C::TransparentLabel3, {26, 108, 23, 16}, {39, 162, 35, 24}},
+    {C::Edit1, {57, 106, 72, 20}, {86, 159, 108, 30}},
+    {C::TransparentLabel9, {143, 103, 40, 24}, {215, 155, 60, 36}},
+    {C::Label1, {169, 103, 88, 24}, {254, 155, 132, 36}},
+    {C::Button3, {284, 103, 72, 24}, {426, 155, 108, 36}},
+    {C::TransparentLabel4, {25, 138, 242, 24}, {38, 207, 363, 36}},
+    {C::Edit2, {96, 139, 120, 20}, {144, 209, 180, 30}},
+    {C::Button4, {284, 137, 72, 24}, {426, 206, 108, 36}},
+    {C::TransparentLabel5, {20, 183, 395, 63}, {30, 275, 593, 95}},
+    {C::Label4, {20, 254, 363, 13}, {30, 381, 545, 20}},
+    {C::TransparentLabel12, {21, 274, 284, 14}, {32, 411, 426, 21}},
+    {C::Label2, {-340, 172, 32, 24}, {-510, 258, 48, 36}},
+    {C::ComboBox3, {-302, 174, 72, 20}, {-453, 261, 108, 30}},
+    {C::Edit4, {-217, 173, 80, 20}, {-326, 260, 120, 30}},
+    {C::Label3, {-127, 173, 16, 20}, {-191, 260, 24, 30}},
+    {C::Button11, {-79, 171, 72, 24}, {-119, 257, 108, 36}},
+};
+
 TEST(DpiLayout, MainWindowControlsFollowTheDpi) {
   WindowsInputActions input;
-  NoMessages messages;
+  test::SilentMessages messages;
   MainWindow window(MainWindowServices{input, messages, [] {}, false});
   ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
   pumpPendingMessages();  // the hold row is made then
-  const POINT group{controlSpec(Control::GroupBox1).x, controlSpec(Control::GroupBox1).y};
+  ASSERT_EQ(std::size(kMainWindowPlaces), kMainWindowControls.size());
   for (const int dpi : {144, 96}) {
     RECT suggested{10, 20, 10 + scaleToDpi(kMainWindowWidth, dpi), 20 + scaleToDpi(kMainWindowHeight, dpi)};
     SendMessageW(window.hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
-    for (const ControlSpec& c : kMainWindowControls) {
-      const int x = c.inGroupBox ? group.x + c.x : c.x;
-      const int y = c.inGroupBox ? group.y + c.y : c.y;
-      const ScaledBox want = scaleToDpi(ScaledBox{x, y, c.width, c.height}, dpi);
+    for (const PlacedControl& place : kMainWindowPlaces) {
+      const ControlSpec& c = controlSpec(place.id);
+      const ScaledBox want = dpi == 96 ? place.at96 : place.at144;
       RECT r{};
       GetWindowRect(window.control(c.id), &r);
       MapWindowPoints(nullptr, window.hwnd(), reinterpret_cast<POINT*>(&r), 2);
@@ -282,7 +330,7 @@ TEST(DpiLayout, MainWindowControlsFollowTheDpi) {
         LOGFONTW font{};
         GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(window.control(c.id), WM_GETFONT, 0, 0)), sizeof font,
                    &font);
-        EXPECT_EQ(font.lfHeight, -scaleToDpi(12, dpi)) << narrowUtf8(std::wstring(c.name)) << " at " << dpi;
+        EXPECT_EQ(font.lfHeight, dpi == 96 ? -12 : -18) << narrowUtf8(std::wstring(c.name)) << " at " << dpi;
       }
     }
     // The list's one column still leaves the scroll bar's room.
@@ -328,7 +376,7 @@ TEST(TextFit, SaveLoadAndNoticeWindowsAtEveryDpi) {
   HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
                                nullptr, nullptr, nullptr);
   ScriptModel script;
-  NoMessages messages;
+  test::SilentMessages messages;
   ModalCheck::run(L"QelvoSaveScriptWindow", L"save", {272, 122},
                   [&] { openSaveScriptWindow(owner, script, messages); });
   ModalCheck::run(L"QelvoLoadScriptWindow", L"load", {380, 114},
