@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -35,9 +36,7 @@ using qelvo::UniqueHook;
 using qelvo::skin::DpiLook;
 using qelvo::skin::Theme;
 
-HMODULE g_module = nullptr;
 std::atomic<const Theme*> g_theme{nullptr};
-std::atomic<bool> g_aero{false};
 
 struct ThreadHook {
   DWORD thread;
@@ -310,23 +309,17 @@ bool hasNonClientArea(HWND hwnd) {
   return window.right - window.left != client.right || window.bottom - window.top != client.bottom;
 }
 
-LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  const Role role = state.role;
+// What every skinned window answers alike, whatever its role; nothing for a
+// message left to the role's own handler.
+std::optional<LRESULT> onAnyWindow(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE: {
       const LRESULT r = callPrevious(hwnd, msg, wp, lp);
       if (r != -1) finishWindow(theme, hwnd, state);  // may end our subclass: state is gone then
       return r;
     }
-    case WM_INITDIALOG:
-      if (role == Role::dialog) {
-        const LRESULT r = callPrevious(hwnd, msg, wp, lp);
-        qelvo::skin::fitMessageText(hwnd);
-        return r;
-      }
-      break;
     case WM_SETFONT:
-      if (takesSkinFont(role)) {
+      if (takesSkinFont(state.role)) {
         wp = reinterpret_cast<WPARAM>(skinFontFor(lookOf(theme, hwnd), wp));
         // The control took this font when it was made: a control measures
         // itself again on every font, and a drop-down list moves its list.
@@ -335,9 +328,45 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
           return 0;
         }
       }
-      break;
+      return callPrevious(hwnd, msg, wp, lp);
+    case kDpiChangedAfterParent:  // reaches controls of top-level windows not ours too
+      if (takesSkinFont(state.role)) refreshFont(theme, hwnd);
+      return callPrevious(hwnd, msg, wp, lp);
+    case WM_NCPAINT:
+      // Nothing lies outside the client area: the system would fetch the
+      // window's region to draw nothing, at a round trip to its server under some systems.
+      if (!hasNonClientArea(hwnd)) return 0;
+      return std::nullopt;
+    case WM_DRAWITEM: {  // our push buttons, drawn where the system sends their drawing: the parent
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+      if (item && item->CtlType == ODT_BUTTON) {
+        const WindowState* button = stateOf(item->hwndItem);
+        if (button && button->role == Role::pushButton) {
+          qelvo::skin::drawPushButton(theme, lookOf(theme, item->hwndItem), *item, {button->hot, button->isDefault});
+          return TRUE;
+        }
+      }
+      return std::nullopt;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+// A window that holds controls: it answers their colour requests, colours the
+// selection of our list views, and gives its controls the skin's fonts anew at a new DPI.
+std::optional<LRESULT> onContainer(const Theme& theme, Role role, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      if (role != Role::dialog) return std::nullopt;
+      {
+        const LRESULT r = callPrevious(hwnd, msg, wp, lp);
+        qelvo::skin::fitMessageText(hwnd);
+        return r;
+      }
     case WM_DPICHANGED:
-      if (role == Role::frame || role == Role::dialog) {
+      if (role != Role::frame && role != Role::dialog) return std::nullopt;
+      {
         // The window lays itself out for the new DPI first; then every control
         // takes the skin's font of its DPI, whatever font the window gave it.
         const LRESULT r = callPrevious(hwnd, msg, wp, lp);
@@ -345,175 +374,180 @@ LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPAR
         RedrawWindow(hwnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
         return r;
       }
-      break;
-    case kDpiChangedAfterParent:  // reaches controls of top-level windows not ours too
-      if (takesSkinFont(role)) refreshFont(theme, hwnd);
-      break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORDLG:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORSCROLLBAR:
-      if (isContainer(role)) return controlColour(theme, hwnd, msg, wp, lp);
-      break;
-    case WM_DRAWITEM: {
-      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
-      if (item && item->CtlType == ODT_BUTTON) {
-        WindowState* button = stateOf(item->hwndItem);
-        if (button && button->role == Role::pushButton) {
-          qelvo::skin::drawPushButton(theme, lookOf(theme, item->hwndItem), *item, {button->hot, button->isDefault});
-          return TRUE;
-        }
-      }
-      break;
-    }
+      return controlColour(theme, hwnd, msg, wp, lp);
     case WM_NOTIFY: {
       const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
-      if (isContainer(role) && hdr && hdr->code == static_cast<UINT>(NM_CUSTOMDRAW)) {
-        WindowState* list = stateOf(hdr->hwndFrom);
+      if (hdr && hdr->code == static_cast<UINT>(NM_CUSTOMDRAW)) {
+        const WindowState* list = stateOf(hdr->hwndFrom);
         if (list && list->role == Role::listView) return listCustomDraw(theme, hwnd, msg, wp, lp);
       }
-      break;
+      return std::nullopt;
     }
-    case WM_NCPAINT:
-      // Nothing lies outside the client area: the system would fetch the
-      // window's region to draw nothing, at a round trip to its server under some systems.
-      if (!hasNonClientArea(hwnd)) return 0;
-      break;
     case WM_ERASEBKGND:
-      if (role == Role::frame) {
+      if (role != Role::frame) return std::nullopt;
+      {
         RECT rc;
         GetClientRect(hwnd, &rc);
         FillRect(reinterpret_cast<HDC>(wp), &rc, theme.windowBrush.get());
         return 1;
       }
-      if (role == Role::groupBox) {
-        // A parent that clips its children leaves the inside to us; otherwise it is the parent's.
-        HWND parent = GetParent(hwnd);
-        if (parent && (GetWindowLongPtrW(parent, GWL_STYLE) & WS_CLIPCHILDREN)) {
-          RECT rc;
-          GetClientRect(hwnd, &rc);
-          FillRect(reinterpret_cast<HDC>(wp), &rc, theme.windowBrush.get());
-        }
-        return 1;
-      }
-      if (role == Role::pushButton || role == Role::dropDownList) return 1;
-      break;
     default:
-      break;
+      return std::nullopt;
   }
+}
 
-  switch (role) {
-    case Role::pushButton:
-      switch (msg) {
-        case BM_SETSTYLE:  // the dialog manager moves the default mark this way
-          state.isDefault = (wp & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
-          wp = (wp & ~static_cast<WPARAM>(BS_TYPEMASK)) | BS_OWNERDRAW;
-          return callPrevious(hwnd, msg, wp, lp);
-        case WM_GETDLGCODE:
-          return DLGC_BUTTON | (state.isDefault ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
-        case WM_MOUSEMOVE:
-          if (!state.hot) {
-            state.hot = true;
-            TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
-            TrackMouseEvent(&track);
-            InvalidateRect(hwnd, nullptr, FALSE);
-          }
-          break;
-        case WM_MOUSELEAVE:
-          state.hot = false;
-          InvalidateRect(hwnd, nullptr, FALSE);
-          break;
-        default:
-          break;
+LRESULT onPushButton(WindowState& state, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_ERASEBKGND:  // the drawing covers the whole button
+      return 1;
+    case BM_SETSTYLE:  // the dialog manager moves the default mark this way
+      state.isDefault = (wp & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+      wp = (wp & ~static_cast<WPARAM>(BS_TYPEMASK)) | BS_OWNERDRAW;
+      break;
+    case WM_GETDLGCODE:
+      return DLGC_BUTTON | (state.isDefault ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+    case WM_MOUSEMOVE:
+      if (!state.hot) {
+        state.hot = true;
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
+        TrackMouseEvent(&track);
+        InvalidateRect(hwnd, nullptr, FALSE);
       }
       break;
-    case Role::groupBox:
-      switch (msg) {
-        case WM_PAINT: {
-          const PaintDC dc(hwnd);
-          if (dc.get()) qelvo::skin::paintGroupBox(theme, lookOf(theme, hwnd), hwnd, dc.get());
-          return 0;
-        }
-        case WM_PRINTCLIENT:
-          qelvo::skin::paintGroupBox(theme, lookOf(theme, hwnd), hwnd, reinterpret_cast<HDC>(wp));
-          return 0;
-        case WM_SETTEXT:
-        case WM_ENABLE:
-        case WM_UPDATEUISTATE: {  // the class may paint these directly: paint ours over
-          const LRESULT r = callPrevious(hwnd, msg, wp, lp);
-          repaint(hwnd);
-          return r;
-        }
-        default:
-          break;
-      }
-      break;
-    case Role::dropDownList:
-      switch (msg) {
-        case WM_PAINT: {
-          const PaintDC dc(hwnd);
-          if (dc.get()) qelvo::skin::paintDropDownList(theme, lookOf(theme, hwnd), hwnd, dc.get());
-          return 0;
-        }
-        case WM_PRINTCLIENT:
-          qelvo::skin::paintDropDownList(theme, lookOf(theme, hwnd), hwnd, reinterpret_cast<HDC>(wp));
-          return 0;
-        case WM_SETFOCUS:
-        case WM_KILLFOCUS:
-        case WM_ENABLE:
-        case WM_KEYDOWN:
-        case WM_CHAR:
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONUP:
-        case WM_MOUSEWHEEL:
-        case WM_COMMAND:
-        case CB_SETCURSEL:
-        case CB_SELECTSTRING:
-        case CB_RESETCONTENT:
-        case CB_SHOWDROPDOWN:
-        case WM_SETTEXT: {
-          const LRESULT r = callPrevious(hwnd, msg, wp, lp);
-          InvalidateRect(hwnd, nullptr, FALSE);
-          return r;
-        }
-        default:
-          break;
-      }
-      break;
-    case Role::dropList:
-      if (msg == WM_NCPAINT) {
-        const LRESULT r = callPrevious(hwnd, msg, wp, lp);
-        qelvo::skin::paintFlatFrame(theme, lookOf(theme, hwnd), hwnd, true);
-        return r;
-      }
-      break;
-    case Role::edit:
-    case Role::listBox:
-    case Role::listView:
-      switch (msg) {
-        case WM_NCPAINT:
-        case WM_SETFOCUS:
-        case WM_KILLFOCUS:
-        case WM_ENABLE: {
-          // Our frame covers the whole of an edit's edge; what else the system
-          // draws there is scroll bars.
-          const bool onlyEdge = msg == WM_NCPAINT && role == Role::edit &&
-                                (GetWindowLongPtrW(hwnd, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) == 0;
-          const LRESULT r = onlyEdge ? 0 : callPrevious(hwnd, msg, wp, lp);
-          const bool focused = msg == WM_SETFOCUS || (msg != WM_KILLFOCUS && GetFocus() == hwnd);
-          qelvo::skin::paintFlatFrame(theme, lookOf(theme, hwnd), hwnd, focused && role == Role::edit);
-          return r;
-        }
-        default:
-          break;
-      }
+    case WM_MOUSELEAVE:
+      state.hot = false;
+      InvalidateRect(hwnd, nullptr, FALSE);
       break;
     default:
       break;
   }
   return callPrevious(hwnd, msg, wp, lp);
+}
+
+LRESULT onGroupBox(const Theme& theme, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_ERASEBKGND: {
+      // A parent that clips its children leaves the inside to us; otherwise it is the parent's.
+      HWND parent = GetParent(hwnd);
+      if (parent && (GetWindowLongPtrW(parent, GWL_STYLE) & WS_CLIPCHILDREN)) {
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        FillRect(reinterpret_cast<HDC>(wp), &rc, theme.windowBrush.get());
+      }
+      return 1;
+    }
+    case WM_PAINT: {
+      const PaintDC dc(hwnd);
+      if (dc.get()) qelvo::skin::paintGroupBox(theme, lookOf(theme, hwnd), hwnd, dc.get());
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      qelvo::skin::paintGroupBox(theme, lookOf(theme, hwnd), hwnd, reinterpret_cast<HDC>(wp));
+      return 0;
+    case WM_SETTEXT:
+    case WM_ENABLE:
+    case WM_UPDATEUISTATE: {  // the class may paint these directly: paint ours over
+      const LRESULT r = callPrevious(hwnd, msg, wp, lp);
+      repaint(hwnd);
+      return r;
+    }
+    default:
+      return callPrevious(hwnd, msg, wp, lp);
+  }
+}
+
+LRESULT onDropDownList(const Theme& theme, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_ERASEBKGND:  // the drawing covers the whole box
+      return 1;
+    case WM_PAINT: {
+      const PaintDC dc(hwnd);
+      if (dc.get()) qelvo::skin::paintDropDownList(theme, lookOf(theme, hwnd), hwnd, dc.get());
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      qelvo::skin::paintDropDownList(theme, lookOf(theme, hwnd), hwnd, reinterpret_cast<HDC>(wp));
+      return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE:
+    case WM_KEYDOWN:
+    case WM_CHAR:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MOUSEWHEEL:
+    case WM_COMMAND:
+    case CB_SETCURSEL:
+    case CB_SELECTSTRING:
+    case CB_RESETCONTENT:
+    case CB_SHOWDROPDOWN:
+    case WM_SETTEXT: {  // what may change the shown item, its focus or its look
+      const LRESULT r = callPrevious(hwnd, msg, wp, lp);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return r;
+    }
+    default:
+      return callPrevious(hwnd, msg, wp, lp);
+  }
+}
+
+// The open list of a drop-down: a flat frame in the focus colour.
+LRESULT onDropList(const Theme& theme, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  const LRESULT r = callPrevious(hwnd, msg, wp, lp);
+  if (msg == WM_NCPAINT) qelvo::skin::paintFlatFrame(theme, lookOf(theme, hwnd), hwnd, true);
+  return r;
+}
+
+// Edit boxes, list boxes and list views: a thin flat frame for the sunken edge,
+// in the focus colour while an edit box has the focus.
+LRESULT onFramedControl(const Theme& theme, Role role, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_NCPAINT:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE: {
+      // Our frame covers the whole of an edit's edge; what else the system
+      // draws there is scroll bars.
+      const bool onlyEdge = msg == WM_NCPAINT && role == Role::edit &&
+                            (GetWindowLongPtrW(hwnd, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) == 0;
+      const LRESULT r = onlyEdge ? 0 : callPrevious(hwnd, msg, wp, lp);
+      const bool focused = msg == WM_SETFOCUS || (msg != WM_KILLFOCUS && GetFocus() == hwnd);
+      qelvo::skin::paintFlatFrame(theme, lookOf(theme, hwnd), hwnd, focused && role == Role::edit);
+      return r;
+    }
+    default:
+      return callPrevious(hwnd, msg, wp, lp);
+  }
+}
+
+LRESULT handle(const Theme& theme, WindowState& state, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (const auto answer = onAnyWindow(theme, state, hwnd, msg, wp, lp)) return *answer;
+  const Role role = state.role;
+  if (isContainer(role)) {
+    if (const auto answer = onContainer(theme, role, hwnd, msg, wp, lp)) return *answer;
+  }
+  switch (role) {
+    case Role::pushButton:
+      return onPushButton(state, hwnd, msg, wp, lp);
+    case Role::groupBox:
+      return onGroupBox(theme, hwnd, msg, wp, lp);
+    case Role::dropDownList:
+      return onDropDownList(theme, hwnd, msg, wp, lp);
+    case Role::dropList:
+      return onDropList(theme, hwnd, msg, wp, lp);
+    case Role::edit:
+    case Role::listBox:
+    case Role::listView:
+      return onFramedControl(theme, role, hwnd, msg, wp, lp);
+    default:
+      return callPrevious(hwnd, msg, wp, lp);
+  }
 }
 
 LRESULT CALLBACK skinProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
@@ -653,17 +687,12 @@ __declspec(dllexport) std::int32_t WINAPI SkinH_AttachRes(const unsigned char* s
   }
 }
 
-// Kept for callers that switch it on; the skin looks the same either way.
-__declspec(dllexport) std::int32_t WINAPI SkinH_SetAero(std::int32_t on) noexcept {
-  g_aero.store(on != 0);
-  return 1;
-}
+// The aero effect: the skin is drawn the same with it and without it, so there
+// is nothing to switch. Takes any value and answers 1, as callers expect.
+__declspec(dllexport) std::int32_t WINAPI SkinH_SetAero(std::int32_t) noexcept { return 1; }
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
   switch (reason) {
-    case DLL_PROCESS_ATTACH:
-      g_module = instance;
-      break;
     case DLL_THREAD_ATTACH:
       if (g_theme.load(std::memory_order_acquire)) hookThread(GetCurrentThreadId());
       break;
