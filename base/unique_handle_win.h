@@ -35,66 +35,38 @@ class UniqueHandle {
   Type h_ = Traits::invalid();
 };
 
-struct KernelHandleTraits {  // events, timers, threads, mutexes: null when invalid
-  using Type = HANDLE;
+// Most handles are null when invalid; Close ends a valid one.
+template <typename Handle, auto Close>
+struct NullWhenInvalid {
+  using Type = Handle;
   static Type invalid() noexcept { return nullptr; }
-  static void close(Type h) noexcept { ::CloseHandle(h); }
+  static void close(Type h) noexcept { Close(h); }
 };
-struct FileHandleTraits {  // CreateFile and FindFirstFile style: INVALID_HANDLE_VALUE
+// CreateFile and FindFirstFile style: INVALID_HANDLE_VALUE when invalid.
+template <auto Close>
+struct InvalidValueWhenInvalid {
   using Type = HANDLE;
   static Type invalid() noexcept { return INVALID_HANDLE_VALUE; }
-  static void close(Type h) noexcept { ::CloseHandle(h); }
-};
-struct FindHandleTraits {
-  using Type = HANDLE;
-  static Type invalid() noexcept { return INVALID_HANDLE_VALUE; }
-  static void close(Type h) noexcept { ::FindClose(h); }
-};
-struct ModuleTraits {
-  using Type = HMODULE;
-  static Type invalid() noexcept { return nullptr; }
-  static void close(Type h) noexcept { ::FreeLibrary(h); }
-};
-struct IconTraits {
-  using Type = HICON;
-  static Type invalid() noexcept { return nullptr; }
-  static void close(Type h) noexcept { ::DestroyIcon(h); }
-};
-template <typename Object>  // HGDIOBJ, or one kind: HFONT, HBRUSH, HPEN, HBITMAP, HRGN
-struct GdiObjectTraits {
-  using Type = Object;
-  static Type invalid() noexcept { return nullptr; }
-  static void close(Type h) noexcept { ::DeleteObject(h); }
-};
-struct WindowTraits {
-  using Type = HWND;
-  static Type invalid() noexcept { return nullptr; }
-  static void close(Type h) noexcept { ::DestroyWindow(h); }
-};
-struct HookTraits {
-  using Type = HHOOK;
-  static Type invalid() noexcept { return nullptr; }
-  static void close(Type h) noexcept { ::UnhookWindowsHookEx(h); }
-};
-struct MenuTraits {
-  using Type = HMENU;
-  static Type invalid() noexcept { return nullptr; }
-  static void close(Type h) noexcept { ::DestroyMenu(h); }
+  static void close(Type h) noexcept { Close(h); }
 };
 
-using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
-using UniqueFileHandle = UniqueHandle<FileHandleTraits>;
-using UniqueFindHandle = UniqueHandle<FindHandleTraits>;
-using UniqueModule = UniqueHandle<ModuleTraits>;
-using UniqueIcon = UniqueHandle<IconTraits>;
+// GDI objects: HGDIOBJ, or one kind (HFONT, HBRUSH, HPEN, HBITMAP, HRGN).
+template <typename Object>
+using GdiObjectTraits = NullWhenInvalid<Object, &::DeleteObject>;
+
+using UniqueKernelHandle = UniqueHandle<NullWhenInvalid<HANDLE, &::CloseHandle>>;  // events, threads, timers
+using UniqueFileHandle = UniqueHandle<InvalidValueWhenInvalid<&::CloseHandle>>;
+using UniqueFindHandle = UniqueHandle<InvalidValueWhenInvalid<&::FindClose>>;
+using UniqueModule = UniqueHandle<NullWhenInvalid<HMODULE, &::FreeLibrary>>;
+using UniqueIcon = UniqueHandle<NullWhenInvalid<HICON, &::DestroyIcon>>;
 using UniqueGdiObject = UniqueHandle<GdiObjectTraits<HGDIOBJ>>;
 using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
 using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
 using UniquePen = UniqueHandle<GdiObjectTraits<HPEN>>;
 using UniqueBitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
 using UniqueRegion = UniqueHandle<GdiObjectTraits<HRGN>>;
-using UniqueWindow = UniqueHandle<WindowTraits>;
-using UniqueHook = UniqueHandle<HookTraits>;
-using UniqueMenu = UniqueHandle<MenuTraits>;
+using UniqueWindow = UniqueHandle<NullWhenInvalid<HWND, &::DestroyWindow>>;
+using UniqueHook = UniqueHandle<NullWhenInvalid<HHOOK, &::UnhookWindowsHookEx>>;
+using UniqueMenu = UniqueHandle<NullWhenInvalid<HMENU, &::DestroyMenu>>;
 
 }  // namespace qelvo
