@@ -112,10 +112,21 @@ std::optional<std::string> readWholeFile(const std::wstring& path) {
   }
 }
 
-class SaveScriptWindow final : public ModalTableWindow {
+// The save and load windows: the script they work on and where their messages go.
+class ScriptFileWindow : public ModalTableWindow {
+ protected:
+  ScriptFileWindow(const ModalTableWindowSpec& spec, HWND owner, ScriptList& script, MessageSink& messages)
+      : ModalTableWindow(spec, owner), script_(script), messages_(messages) {}
+  ~ScriptFileWindow() = default;
+
+  ScriptList& script_;
+  MessageSink& messages_;
+};
+
+class SaveScriptWindow final : public ScriptFileWindow {
  public:
   SaveScriptWindow(HWND owner, ScriptList& script, MessageSink& messages)
-      : ModalTableWindow(kSaveWindow, owner), script_(script), messages_(messages) {}
+      : ScriptFileWindow(kSaveWindow, owner, script, messages) {}
 
  private:
   std::vector<ControlPlacement> controls() const override { return placementsOf(kSaveControls, kSaveButton); }
@@ -124,9 +135,6 @@ class SaveScriptWindow final : public ModalTableWindow {
     if (id == kSaveButton && code == BN_CLICKED) save();
   }
   void save();
-
-  ScriptList& script_;
-  MessageSink& messages_;
 };
 
 void SaveScriptWindow::save() {
@@ -153,10 +161,10 @@ void SaveScriptWindow::save() {
   close();
 }
 
-class LoadScriptWindow final : public ModalTableWindow {
+class LoadScriptWindow final : public ScriptFileWindow {
  public:
   LoadScriptWindow(HWND owner, ScriptList& script, MessageSink& messages)
-      : ModalTableWindow(kLoadWindow, owner), script_(script), messages_(messages) {}
+      : ScriptFileWindow(kLoadWindow, owner, script, messages) {}
 
  private:
   std::vector<ControlPlacement> controls() const override { return placementsOf(kLoadControls, kLoadButton); }
@@ -166,9 +174,6 @@ class LoadScriptWindow final : public ModalTableWindow {
     if ((id == kLoadButton && code == BN_CLICKED) || (id == kFileList && code == LBN_DBLCLK)) load();
   }
   void load();
-
-  ScriptList& script_;
-  MessageSink& messages_;
 };
 
 void LoadScriptWindow::load() {

@@ -430,6 +430,18 @@ LRESULT onPushButton(WindowState& state, HWND hwnd, UINT msg, WPARAM wp, LPARAM 
   return callPrevious(hwnd, msg, wp, lp);
 }
 
+// WM_PAINT and WM_PRINTCLIENT of a control we draw ourselves with paint.
+using Painter = void (*)(const Theme&, const DpiLook&, HWND, HDC) noexcept;
+LRESULT paintWith(Painter paint, const Theme& theme, HWND hwnd, UINT msg, WPARAM wp) {
+  if (msg == WM_PRINTCLIENT) {
+    paint(theme, lookOf(theme, hwnd), hwnd, reinterpret_cast<HDC>(wp));
+  } else {
+    const PaintDC dc(hwnd);
+    if (dc.get()) paint(theme, lookOf(theme, hwnd), hwnd, dc.get());
+  }
+  return 0;
+}
+
 LRESULT onGroupBox(const Theme& theme, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_ERASEBKGND: {
@@ -442,14 +454,9 @@ LRESULT onGroupBox(const Theme& theme, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
       }
       return 1;
     }
-    case WM_PAINT: {
-      const PaintDC dc(hwnd);
-      if (dc.get()) qelvo::skin::paintGroupBox(theme, lookOf(theme, hwnd), hwnd, dc.get());
-      return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-      qelvo::skin::paintGroupBox(theme, lookOf(theme, hwnd), hwnd, reinterpret_cast<HDC>(wp));
-      return 0;
+      return paintWith(qelvo::skin::paintGroupBox, theme, hwnd, msg, wp);
     case WM_SETTEXT:
     case WM_ENABLE:
     case WM_UPDATEUISTATE: {  // the class may paint these directly: paint ours over
@@ -466,14 +473,9 @@ LRESULT onDropDownList(const Theme& theme, HWND hwnd, UINT msg, WPARAM wp, LPARA
   switch (msg) {
     case WM_ERASEBKGND:  // the drawing covers the whole box
       return 1;
-    case WM_PAINT: {
-      const PaintDC dc(hwnd);
-      if (dc.get()) qelvo::skin::paintDropDownList(theme, lookOf(theme, hwnd), hwnd, dc.get());
-      return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-      qelvo::skin::paintDropDownList(theme, lookOf(theme, hwnd), hwnd, reinterpret_cast<HDC>(wp));
-      return 0;
+      return paintWith(qelvo::skin::paintDropDownList, theme, hwnd, msg, wp);
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
     case WM_ENABLE:

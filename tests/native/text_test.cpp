@@ -189,6 +189,12 @@ TEST(AsciiLower, FoldsOnlyAsciiLetters) {
   EXPECT_EQ(asciiLower(L'\u0130'), L'\u0130');  // no other alphabet folds
 }
 
+TEST(AsciiLower, LowersWholeStringsAlike) {
+  EXPECT_EQ(asciiLowered(std::string("UTF-8 \xC1\xD6")), "utf-8 \xC1\xD6");  // "UTF-8 林": GBK bytes kept
+  EXPECT_EQ(asciiLowered(std::wstring(L"A.INI")), L"a.ini");
+  EXPECT_EQ(asciiLowered(std::string()), "");
+}
+
 TEST(Literals, AreGbkBytes) {
   // The build compiles narrow literals to GBK: 按 is B0 B4, 、 is A1 A2.
   EXPECT_EQ(std::string("按"), "\xB0\xB4");
