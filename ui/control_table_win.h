@@ -16,7 +16,7 @@ enum class ControlKind {
   Label,             // one line per text line, clipped, never wrapped
   WrappedLabel,      // wrapped at the label's width
   TransparentLabel,  // drawn on the parent's background: the parent answers WM_CTLCOLORSTATIC
-                     // with a hollow brush and does not clip its children
+                     // with transparentLabelColours and does not clip its children
   EditBox,
   DropDownList,
   ListView,
