@@ -133,8 +133,9 @@ LRESULT CALLBACK frameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       // The start-up sequence's two skin steps, in the created event.
       if (g_skin) {
-        qelvo::applySkin();
-        qelvo::enableSkinAero();
+        static qelvo::SkinLoader loader;
+        loader.applySkin();
+        loader.enableSkinAero();
       }
       if (!g_sample) g_button = control(hwnd, L"BUTTON", L"按钮", BS_PUSHBUTTON, 0, 10, 40, 72, 24);
       return 0;
