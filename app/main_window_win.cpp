@@ -226,14 +226,16 @@ void MainWindow::runStartupSequence() {
     // 1. Home copies the pointer position; the first registration starts the
     // poll. Its callback finds the window once the controls exist.
     registerHotkey(onHomeKey, 36);
-    // 2. Skin: write the library file if missing and attach the skin.
-    applySkin();
+    // 2. Skin: place our library if it may and attach the skin.
+    skin_.applySkin();
     // 3. Skin: the aero effect.
-    enableSkinAero();
+    skin_.enableSkinAero();
   }
   // The controls come after the skin, so that each takes the skin's look as it
   // is made instead of being restyled and redrawn once it exists.
   createControls();
+  // Without the skin, the banner line says why while it has nothing else to show.
+  if (!skin_.unskinnedNote().empty()) setHypertextContent(control(Control::HypertextBox1), skin_.unskinnedNote());
   PostMessageW(hwnd_, kHoldRowMessage, 0, 0);
   script_.setChangeListener([this] { onUiThread(kScriptMessage); });
   tray_ = std::make_unique<TrayIcon>(hwnd_, smallIcon_, services_.notifyIcon);
@@ -253,7 +255,8 @@ void MainWindow::onStartupRead(WPARAM result, LPARAM value) {
   // banner may arrive while it is open and fills in behind it.
   if (result == StartupReads::kUpdateAnswer && value) showUpdateNotice(hwnd_, kDownloadSiteName, kDownloadUrl);
   if (result == StartupReads::kBannerText) {
-    setHypertextContent(control(Control::HypertextBox1), startupReads_->takeBannerText());
+    const std::string banner = startupReads_->takeBannerText();
+    setHypertextContent(control(Control::HypertextBox1), banner.empty() ? skin_.unskinnedNote() : banner);
   }
 }
 

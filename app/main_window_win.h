@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/main_window_controls.h"
+#include "app/skin_loader_win.h"
 #include "app/tray_icon_win.h"
 #include "base/unique_handle_win.h"
 #include "script/input_actions.h"
@@ -91,6 +92,7 @@ class MainWindow final : public RunnerView {
   HICON smallIcon_ = nullptr;
   ControlLayout layout_;
   std::unique_ptr<TrayIcon> tray_;
+  SkinLoader skin_;
   std::shared_ptr<StartupReads> startupReads_;  // the notice pages, read on a worker
   std::atomic<int32_t> capturedX_{0};
   std::atomic<int32_t> capturedY_{0};

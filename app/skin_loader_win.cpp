@@ -1,102 +1,154 @@
 #include "app/skin_loader_win.h"
 
-#include <windows.h>
-
-#include <cstdint>
-#include <string>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
-#include "platform/message_box_win.h"
 #include "base/module_path_win.h"
-#include "base/unique_handle_win.h"
+#include "platform/whole_file_win.h"
 #include "skinlib/embedded_skin.h"
+#include "skinlib/library_identity.h"
 
 namespace qelvo {
 namespace {
-
-constexpr wchar_t kLibraryName[] = L"\\SkinH_EL.dll";
-// What the user sees when the library or one of its entry points is unusable;
-// the process then ends with this code.
-constexpr UINT kSkinLibraryFailure = 3;
 
 using AttachRes = std::int32_t(WINAPI*)(const unsigned char*, std::int32_t, const char*, std::int32_t, std::int32_t,
                                         std::int32_t);
 using SetAero = std::int32_t(WINAPI*)(std::int32_t);
 
-// The program's folder without a trailing backslash, followed by "\SkinH_EL.dll".
-std::wstring skinLibraryPath() {
-  std::wstring path = modulePath();
-  const auto slash = path.find_last_of(L'\\');
-  path.resize(slash == std::wstring::npos ? 0 : slash);
-  return path + kLibraryName;
-}
-
-[[noreturn]] void failEntryPoint(const char* entryPoint) {
-  systemMessages().show(std::string("无法加载 SkinH_EL.dll 中的 ") + entryPoint + "，程序将退出。");
-  ExitProcess(kSkinLibraryFailure);
-}
-
-// Loaded once, from the program's folder by full path: never through the search order.
-HMODULE skinLibrary(const char* entryPoint) {
-  static HMODULE library = nullptr;
-  if (!library) {
-    library = LoadLibraryExW(skinLibraryPath().c_str(), nullptr, 0);
-    if (!library) failEntryPoint(entryPoint);
-  }
-  return library;
-}
-
 template <typename Function>
-Function entryPoint(Function& cached, const char* name) {
-  if (!cached) {
-    FARPROC proc = GetProcAddress(skinLibrary(name), name);
-    if (!proc) failEntryPoint(name);
-    cached = reinterpret_cast<Function>(reinterpret_cast<void*>(proc));
+Function entryPoint(HMODULE library, const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+std::span<const unsigned char> asBytes(const std::string& text) {
+  return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
+}
+
+enum class Found { nothing, current, oursCompatible, oursOther, other };
+
+// What lies at `path`, judged from its bytes alone. A library of ours stays
+// open in `held`: others may read it, no one may change, move or delete it.
+Found examine(const std::wstring& path, std::span<const unsigned char> image, UniqueFileHandle& held) {
+  held.reset();
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Found::nothing : Found::other;
   }
-  return cached;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Found::other;
+  UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return Found::other;
+  const auto bytes = readToEnd(file.get(), skin::kLargestLibraryFile);
+  if (!bytes) return Found::other;
+
+  Found found = Found::current;
+  if (!std::ranges::equal(asBytes(*bytes), image)) {
+    const auto theirs = skin::identifyLibrary(asBytes(*bytes));
+    if (!theirs) return Found::other;
+    // Compatible: built for this machine, taking what the program hands over.
+    const auto ours = skin::identifyLibrary(image);
+    const bool compatible =
+        ours && theirs->machine == ours->machine && theirs->interfaceVersion == ours->interfaceVersion;
+    found = compatible ? Found::oursCompatible : Found::oursOther;
+  }
+  held = std::move(file);
+  return found;
 }
 
 }  // namespace
 
-void placeSkinLibrary() {
-  const std::wstring path = skinLibraryPath();
-  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return;  // whatever is there stays
+SkinLibraryFile placeSkinLibrary(const std::wstring& path, std::span<const unsigned char> image,
+                                 UniqueFileHandle& held) {
+  const Found before = examine(path, image, held);
+  if (before == Found::current) return SkinLibraryFile::current;
+  if (before == Found::other) return SkinLibraryFile::notOurs;
 
-  const auto image = embeddedSkinLibrary();
-  bool written = false;
-  {
-    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr));
-    if (!file) return;
-    DWORD done = 0;
-    written = WriteFile(file.get(), image.data(), static_cast<DWORD>(image.size()), &done, nullptr) &&
-              done == image.size();
+  // Nothing there, or an older library of ours: the program's own takes its place.
+  held.reset();
+  replaceWholeFile(path, {reinterpret_cast<const char*>(image.data()), image.size()}, FILE_ATTRIBUTE_HIDDEN);
+  // What is there now decides, however the write went: another start of the
+  // program may have placed the library meanwhile.
+  switch (examine(path, image, held)) {
+    case Found::current:
+      return SkinLibraryFile::current;
+    case Found::oursCompatible:
+      return SkinLibraryFile::olderKept;
+    case Found::other:
+      return SkinLibraryFile::notOurs;
+    case Found::nothing:
+    case Found::oursOther:
+      break;
   }
-  if (!written) {
-    // A cut-short library would be "found" and fail at every later start.
-    DeleteFileW(path.c_str());
-    return;
-  }
-  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  held.reset();
+  return SkinLibraryFile::notWritten;
 }
 
-void applySkin() {
-  placeSkinLibrary();
-  static AttachRes attach = nullptr;
-  entryPoint(attach, "SkinH_AttachRes");
-  const auto skin = embeddedSkin();
-  {
+std::wstring skinLibraryPathBesideProgram() {
+  std::wstring path = modulePath();
+  const auto slash = path.find_last_of(L'\\');
+  path.resize(slash == std::wstring::npos ? 0 : slash);
+  return path + L"\\SkinH_EL.dll";
+}
+
+SkinLoader::SkinLoader() : SkinLoader(skinLibraryPathBesideProgram(), embeddedSkinLibrary(), embeddedSkin()) {}
+
+SkinLoader::SkinLoader(std::wstring libraryPath, std::span<const unsigned char> image,
+                       std::span<const unsigned char> skin)
+    : libraryPath_(std::move(libraryPath)), image_(image), skin_(skin) {}
+
+HMODULE SkinLoader::library() {
+  if (library_ || outcome_ != Outcome::pending) return library_;
+  UniqueFileHandle held;
+  switch (placeSkinLibrary(libraryPath_, image_, held)) {
+    case SkinLibraryFile::current:
+    case SkinLibraryFile::olderKept:
+      break;
+    case SkinLibraryFile::notWritten:
+      outcome_ = Outcome::notWritten;
+      return nullptr;
+    case SkinLibraryFile::notOurs:
+      outcome_ = Outcome::notOurs;
+      return nullptr;
+  }
+  // By full path, never through the search order, while the checked file is held.
+  library_ = LoadLibraryExW(libraryPath_.c_str(), nullptr, 0);
+  if (!library_) outcome_ = Outcome::notLoaded;
+  return library_;
+}
+
+void SkinLoader::applySkin() {
+  HMODULE library = this->library();
+  if (!library || outcome_ != Outcome::pending) return;
+  const auto attach = entryPoint<AttachRes>(library, "SkinH_AttachRes");
+  bool taken = false;
+  if (attach) {
     // The library copies what it needs during the call; our copy goes right after.
-    std::vector<unsigned char> copy(skin.begin(), skin.end());
-    attach(copy.data(), static_cast<std::int32_t>(copy.size()), "", 0, 0, 0);
+    std::vector<unsigned char> copy(skin_.begin(), skin_.end());
+    taken = attach(copy.data(), static_cast<std::int32_t>(copy.size()), "", 0, 0, 0) != 0;
   }
+  outcome_ = taken ? Outcome::skinned : Outcome::notLoaded;
 }
 
-void enableSkinAero() {
-  placeSkinLibrary();
-  static SetAero setAero = nullptr;
-  entryPoint(setAero, "SkinH_SetAero");
-  setAero(1);
+void SkinLoader::enableSkinAero() {
+  if (outcome_ != Outcome::skinned) return;
+  if (const auto setAero = entryPoint<SetAero>(library_, "SkinH_SetAero")) setAero(1);
+}
+
+std::string_view SkinLoader::unskinnedNote() const {
+  switch (outcome_) {
+    case Outcome::notWritten:
+      return "程序文件夹不可写入，未能放置皮肤库 SkinH_EL.dll：界面以系统样式显示。";
+    case Outcome::notOurs:
+      return "程序文件夹中的 SkinH_EL.dll 不是本程序的皮肤库，没有加载它：界面以系统样式显示。";
+    case Outcome::notLoaded:
+      return "皮肤库 SkinH_EL.dll 未能加载：界面以系统样式显示。";
+    case Outcome::pending:
+    case Outcome::skinned:
+      break;
+  }
+  return {};
 }
 
 }  // namespace qelvo

@@ -1,17 +1,65 @@
 #pragma once
-// The skin loader: keeps our skinning library beside the program and hands it
-// the program's skin. Both calls run on the user-interface thread during start-up.
+// The skin loader: keeps the program's own skinning library beside it and hands
+// it the program's skin. The skin is how the program looks, never whether it
+// starts: whatever lies at the library's path, the program goes on, skinned
+// only by a library it knows as its own from the file's bytes, before the file
+// is loaded. UI thread only, during start-up.
+#include <windows.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/unique_handle_win.h"
 
 namespace qelvo {
 
-// Writes SkinH_EL.dll (hidden) into the program's folder unless something is
-// already there; an existing file is used as it is.
-void placeSkinLibrary();
+// What is at the library's path once the loader has done what it may.
+enum class SkinLibraryFile {
+  current,     // the library the program carries, found there or written now
+  olderKept,   // an older library of ours that takes our skin, not replaceable
+  notWritten,  // nothing the program may load, and the folder took no file
+  notOurs,     // anything else (another library, a damaged file, a folder): left as it is
+};
 
-// placeSkinLibrary, then attaches the embedded skin through SkinH_AttachRes.
-void applySkin();
+// Makes the file at `path` the program's `image` where it may: nothing there,
+// or an older library of ours, is replaced whole (written hidden to a new name
+// beside it and moved into place). A file to load is left open in `held`,
+// readable by others but unchangeable, so that what is loaded is what was
+// checked; `held` is empty otherwise.
+SkinLibraryFile placeSkinLibrary(const std::wstring& path, std::span<const unsigned char> image,
+                                 UniqueFileHandle& held);
 
-// placeSkinLibrary, then SkinH_SetAero(1).
-void enableSkinAero();
+// The program's folder, without a trailing backslash, followed by "\SkinH_EL.dll".
+std::wstring skinLibraryPathBesideProgram();
+
+class SkinLoader {
+ public:
+  SkinLoader();  // the library beside the program, the image and skin the program carries
+  SkinLoader(std::wstring libraryPath, std::span<const unsigned char> image, std::span<const unsigned char> skin);
+  SkinLoader(const SkinLoader&) = delete;
+  SkinLoader& operator=(const SkinLoader&) = delete;
+
+  // Start-up step 2: places and checks the library, loads it, attaches the skin.
+  void applySkin();
+  // Start-up step 3: the aero switch, only on a library that took the skin.
+  void enableSkinAero();
+
+  bool skinned() const { return outcome_ == Outcome::skinned; }
+  // Why the windows keep the system's look, in one line of GBK text for the
+  // user; empty while skinned or before applySkin.
+  std::string_view unskinnedNote() const;
+
+ private:
+  enum class Outcome { pending, skinned, notWritten, notOurs, notLoaded };
+  HMODULE library();
+
+  std::wstring libraryPath_;
+  std::span<const unsigned char> image_;
+  std::span<const unsigned char> skin_;
+  Outcome outcome_ = Outcome::pending;
+  HMODULE library_ = nullptr;  // stays loaded until the process ends: skinned windows call into it
+};
 
 }  // namespace qelvo

@@ -1,14 +1,15 @@
 #include "scriptfiles/script_file_windows_win.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/control_text_win.h"
-#include "base/file_write_win.h"
 #include "base/gbk_text_win.h"
 #include "base/text_bytes.h"
 #include "base/unique_handle_win.h"
+#include "platform/whole_file_win.h"
 #include "scriptfiles/script_file.h"
 #include "ui/control_table_win.h"
 #include "ui/modal_table_window_win.h"
@@ -67,49 +68,13 @@ void fillFileList(HWND list) {
   }
 }
 
-// Writes the whole content beside the target and then puts it in the target's
-// place in one step, so the old file stays whole until the new one is complete.
-bool replaceFileContent(const std::wstring& target, std::string_view bytes) {
-  const std::wstring folder = widen(kScriptFolder);
-  wchar_t temp[MAX_PATH];
-  if (GetTempFileNameW(folder.c_str(), L"sav", 0, temp) == 0) return false;
-  bool written = false;
-  {
-    UniqueFileHandle file(CreateFileW(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    written = file && writeWholeFile(file.get(), bytes) && FlushFileBuffers(file.get());
-  }
-  if (written) {
-    // A read-only script is the user's "do not overwrite".
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    const bool protectedTarget =
-        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if (!protectedTarget &&
-        MoveFileExW(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return true;
-    }
-  }
-  DeleteFileW(temp);
-  return false;
-}
-
 std::optional<std::string> readWholeFile(const std::wstring& path) {
   UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return std::nullopt;
   // Far beyond any script; refusing it keeps a wrong pick from exhausting memory.
-  constexpr LONGLONG kLargestScript = 64LL << 20;
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > kLargestScript) return std::nullopt;
-  std::string bytes;
-  bytes.reserve(static_cast<size_t>(size.QuadPart));
-  char buffer[64 * 1024];
-  for (;;) {
-    DWORD read = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) return std::nullopt;
-    if (read == 0) return bytes;
-    bytes.append(buffer, read);
-  }
+  constexpr std::uint64_t kLargestScript = 64ull << 20;
+  return readToEnd(file.get(), kLargestScript);
 }
 
 // The save and load windows: the script they work on and where their messages go.
@@ -153,7 +118,7 @@ void SaveScriptWindow::save() {
     return;
   }
   CreateDirectoryW(widen(kScriptFolder).c_str(), nullptr);  // an existing folder is fine
-  if (!replaceFileContent(folderPath(name + L".ini"), formatScriptFile(script_))) {
+  if (!replaceWholeFile(folderPath(name + L".ini"), formatScriptFile(script_))) {
     messages_.show(kSaveFailedMessage);
     return;
   }

@@ -10,6 +10,7 @@
 //   rect <name>            screen centre of a control: "x y"
 //   rowrect <row>          screen centre of a script-list row
 //   settext <name> <text>  set a control's text
+//   style <name>           a control's window style, in hex (the skin draws push buttons: BS_OWNERDRAW)
 //   command <name>         post the click of a button (its WM_COMMAND) to the main window
 //   shown                  1 when the main window is visible, else 0
 //   awareness              the main window's DPI awareness: 0 none, 1 the system's, 2 per monitor
@@ -341,6 +342,10 @@ int main(int argc, char** argv) {
     RECT r;
     if (!GetWindowRect(h, &r)) return 1;
     printCentre(r);
+    return 0;
+  }
+  if (command == "style") {
+    printf("0x%lX\n", static_cast<unsigned long>(GetWindowLongPtrW(h, GWL_STYLE)));
     return 0;
   }
   if (command == "settext" && argc > 3) {

@@ -1,8 +1,6 @@
 // Helper of the skin end-to-end tests: a small program that attaches the skin the
 // way the main window does (applySkin, then enableSkinAero, in its created event)
-// and reports what can be seen. Modes:
-//   skin_probe                     attach, report "label=#RRGGBB button=ownerdraw|plain", exit 0
-//   skin_probe --attributes        print the attributes of SkinH_EL.dll beside the program (hex)
+// and shows what it looks like. Modes:
 //   skin_probe --read-message S    wait up to S seconds for a "信息：" box of any process,
 //                                  print its text, press its OK button
 //   skin_probe --sample [--no-skin] [--message]
@@ -30,22 +28,6 @@ void print(const std::wstring& text) {
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
 }
 
-std::wstring besideProgram(const wchar_t* name) {
-  wchar_t buffer[MAX_PATH * 2];
-  std::wstring path(buffer, GetModuleFileNameW(nullptr, buffer, MAX_PATH * 2));
-  path.resize(path.find_last_of(L'\\') + 1);
-  return path + name;
-}
-
-std::wstring hexColour(COLORREF c) {
-  wchar_t text[16];
-  swprintf(text, 16, L"#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
-  return text;
-}
-
-HWND g_label = nullptr;
-HWND g_button = nullptr;
-bool g_sample = false;
 bool g_skin = true;
 int g_dpi = 96;  // the sample is laid out at the screen's DPI, as the program is
 
@@ -126,17 +108,13 @@ void createSampleControls(HWND w) {
 LRESULT CALLBACK frameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE:
-      if (g_sample) {
-        createSampleControls(hwnd);
-      } else {
-        g_label = control(hwnd, L"STATIC", L"标签", 0, 0, 10, 10, 80, 20);
-      }
+      createSampleControls(hwnd);
       // The start-up sequence's two skin steps, in the created event.
       if (g_skin) {
-        qelvo::applySkin();
-        qelvo::enableSkinAero();
+        static qelvo::SkinLoader loader;
+        loader.applySkin();
+        loader.enableSkinAero();
       }
-      if (!g_sample) g_button = control(hwnd, L"BUTTON", L"按钮", BS_PUSHBUTTON, 0, 10, 40, 72, 24);
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -158,29 +136,6 @@ HWND createFrame(const wchar_t* title, int width, int height) {
   return CreateWindowExW(0, L"SkinProbeFrame", title, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
                          (GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
                          width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-}
-
-int report() {
-  HWND frame = createFrame(L"skin probe", 300, 200);
-  if (!frame) return 2;
-  HDC dc = CreateCompatibleDC(nullptr);
-  const auto brush = reinterpret_cast<HBRUSH>(
-      SendMessageW(frame, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(g_label)));
-  DeleteDC(dc);
-  LOGBRUSH lb{};
-  GetObjectW(brush, sizeof lb, &lb);
-  const bool ownerDrawn = (GetWindowLongPtrW(g_button, GWL_STYLE) & BS_TYPEMASK) == BS_OWNERDRAW;
-  print(L"label=" + hexColour(lb.lbColor) + L" button=" + (ownerDrawn ? L"ownerdraw" : L"plain"));
-  DestroyWindow(frame);
-  return 0;
-}
-
-int attributes() {
-  const DWORD a = GetFileAttributesW(besideProgram(L"SkinH_EL.dll").c_str());
-  wchar_t text[16];
-  swprintf(text, 16, L"0x%lX", static_cast<unsigned long>(a));
-  print(text);
-  return 0;
 }
 
 BOOL CALLBACK collectText(HWND hwnd, LPARAM lp) {
@@ -244,17 +199,16 @@ int sample(bool message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool message = false;
+  bool message = false, sampled = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--attributes") == 0) return attributes();
     if (std::strcmp(argv[i], "--read-message") == 0) return readMessage(i + 1 < argc ? std::atoi(argv[i + 1]) : 10);
     if (std::strcmp(argv[i], "--close-sample") == 0) {
       HWND w = FindWindowW(L"SkinProbeFrame", L"皮肤样例");
       return w && PostMessageW(w, WM_CLOSE, 0, 0) ? 0 : 2;
     }
-    if (std::strcmp(argv[i], "--sample") == 0) g_sample = true;
+    if (std::strcmp(argv[i], "--sample") == 0) sampled = true;
     if (std::strcmp(argv[i], "--no-skin") == 0) g_skin = false;
     if (std::strcmp(argv[i], "--message") == 0) message = true;
   }
-  return g_sample ? sample(message) : report();
+  return sampled ? sample(message) : 2;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program's look without and with its skin: the main window, the save
 # window and a message box from the Home key's thread. "Without" places a library
-# that skins nothing as SkinH_EL.dll, which the program then uses as it stands.
+# that is not ours as SkinH_EL.dll, which the program then leaves unloaded.
 source "$(dirname "$0")/common.bash"
 
 # The window background at a spot no control covers: the hidden Stop button's place.

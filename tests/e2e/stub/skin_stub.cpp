@@ -1,6 +1,10 @@
-// A skin library that skins nothing: placed as SkinH_EL.dll beside the program,
-// where any file is used as it stands, it shows the windows in the system's look.
+// Another program's library under our library's name: SkinH_EL.dll in its own
+// export table (skin_stub.def), with the two entry points the program calls,
+// skinning nothing. Whoever loads it leaves a mark: an empty file named like
+// it plus ".loaded", beside it.
 #include <windows.h>
+
+#include <cwchar>
 
 extern "C" __declspec(dllexport) int WINAPI SkinH_AttachRes(const unsigned char*, int, const char*,
                                                             int, int, int) {
@@ -8,3 +12,16 @@ extern "C" __declspec(dllexport) int WINAPI SkinH_AttachRes(const unsigned char*
 }
 
 extern "C" __declspec(dllexport) int WINAPI SkinH_SetAero(int) { return 1; }
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    wchar_t mark[MAX_PATH + 8];
+    const DWORD length = GetModuleFileNameW(instance, mark, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+      std::wcscpy(mark + length, L".loaded");
+      HANDLE file = CreateFileW(mark, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
+  }
+  return TRUE;
+}
