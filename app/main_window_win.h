@@ -34,7 +34,7 @@ struct MainWindowServices {
   // The start-up sequence's steps that reach outside the window: the hotkeys,
   // the skin and the notices. Tests of the window alone leave them out.
   bool fullStartup = true;
-  NotifyIconCall notifyIcon = Shell_NotifyIconW;
+  NotifyIconCall notifyIcon = shellNotifyIcon;
 };
 
 class MainWindow final : public RunnerView {

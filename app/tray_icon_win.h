@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "platform/system_functions_win.h"
 #include "base/unique_handle_win.h"
 
 namespace qelvo {
@@ -11,13 +12,13 @@ namespace qelvo {
 inline constexpr UINT kTrayCallbackMessage = 0x8064;  // WM_APP + 100
 inline constexpr UINT kTrayIconId = 100;
 
-// Shell_NotifyIconW, or a recorder in tests.
+// The shell's Shell_NotifyIconW (shellNotifyIcon), or a recorder in tests.
 using NotifyIconCall = BOOL(WINAPI*)(DWORD message, PNOTIFYICONDATAW data);
 
 class TrayIcon {
  public:
   // `picture` is the window's own icon; the tray shows a copy of it.
-  TrayIcon(HWND owner, HICON picture, NotifyIconCall notify = Shell_NotifyIconW);
+  TrayIcon(HWND owner, HICON picture, NotifyIconCall notify = shellNotifyIcon);
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 

@@ -1,11 +1,15 @@
 #include "notices/com_dispatch_win.h"
 
-#include <oleauto.h>
-
 #include <cstring>
 #include <vector>
 
 namespace qelvo {
+
+Variant::~Variant() {
+  // Without COM no variant holds anything to free.
+  const ComFunctions& com = comFunctions();
+  if (com.usable) com.VariantClear(&v_);
+}
 
 Variant Variant::int32(LONG value) {
   Variant v;
@@ -22,20 +26,24 @@ Variant Variant::boolean(bool value) {
 }
 
 Variant Variant::text(std::wstring_view value) {
+  const ComFunctions& com = comFunctions();
   Variant v;
-  v.v_.bstrVal = SysAllocStringLen(value.data(), static_cast<UINT>(value.size()));
+  if (!com.usable) return v;
+  v.v_.bstrVal = com.SysAllocStringLen(value.data(), static_cast<UINT>(value.size()));
   if (v.v_.bstrVal) v.v_.vt = VT_BSTR;
   return v;
 }
 
 Variant Variant::bytes(std::string_view value) {
+  const ComFunctions& com = comFunctions();
   Variant v;
-  SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(value.size()));
+  if (!com.usable) return v;
+  SAFEARRAY* array = com.SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(value.size()));
   if (!array) return v;
   void* data = nullptr;
-  if (SUCCEEDED(SafeArrayAccessData(array, &data))) {
+  if (SUCCEEDED(com.SafeArrayAccessData(array, &data))) {
     if (!value.empty()) std::memcpy(data, value.data(), value.size());
-    SafeArrayUnaccessData(array);
+    com.SafeArrayUnaccessData(array);
   }
   v.v_.vt = VT_ARRAY | VT_UI1;
   v.v_.parray = array;
@@ -43,12 +51,14 @@ Variant Variant::bytes(std::string_view value) {
 }
 
 ComPtr<IDispatch> createByProgId(std::initializer_list<const wchar_t*> progIds) {
+  const ComFunctions& com = comFunctions();
+  if (!com.usable) return {};
   for (const wchar_t* progId : progIds) {
     CLSID clsid;
-    if (FAILED(CLSIDFromProgID(progId, &clsid))) continue;
+    if (FAILED(com.CLSIDFromProgID(progId, &clsid))) continue;
     IDispatch* object = nullptr;
-    if (SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                                   IID_IDispatch, reinterpret_cast<void**>(&object))) &&
+    if (SUCCEEDED(com.CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                                       IID_IDispatch, reinterpret_cast<void**>(&object))) &&
         object)
       return ComPtr<IDispatch>(object);
   }
@@ -81,24 +91,27 @@ HRESULT callByName(IDispatch* object, const wchar_t* name, DispatchKind kind,
   UINT argErr = 0;
   hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, static_cast<WORD>(kind), &params,
                       kind == DispatchKind::put ? nullptr : out->get(), &excep, &argErr);
-  SysFreeString(excep.bstrSource);
-  SysFreeString(excep.bstrDescription);
-  SysFreeString(excep.bstrHelpFile);
+  // An object exists, so COM is usable.
+  const ComFunctions& com = comFunctions();
+  com.SysFreeString(excep.bstrSource);
+  com.SysFreeString(excep.bstrDescription);
+  com.SysFreeString(excep.bstrHelpFile);
   return hr;
 }
 
 std::string bytesOf(const VARIANT& v, size_t maxBytes) {
-  if (v.vt != (VT_ARRAY | VT_UI1) || !v.parray || SafeArrayGetDim(v.parray) != 1) return {};
+  const ComFunctions& com = comFunctions();
+  if (v.vt != (VT_ARRAY | VT_UI1) || !v.parray || !com.usable || com.SafeArrayGetDim(v.parray) != 1) return {};
   LONG lower = 0, upper = -1;
-  if (FAILED(SafeArrayGetLBound(v.parray, 1, &lower)) || FAILED(SafeArrayGetUBound(v.parray, 1, &upper)) ||
+  if (FAILED(com.SafeArrayGetLBound(v.parray, 1, &lower)) || FAILED(com.SafeArrayGetUBound(v.parray, 1, &upper)) ||
       upper < lower)
     return {};
   size_t count = static_cast<size_t>(upper - lower) + 1;
   if (count > maxBytes) count = maxBytes;
   void* data = nullptr;
-  if (FAILED(SafeArrayAccessData(v.parray, &data))) return {};
+  if (FAILED(com.SafeArrayAccessData(v.parray, &data))) return {};
   std::string out(static_cast<const char*>(data), count);
-  SafeArrayUnaccessData(v.parray);
+  com.SafeArrayUnaccessData(v.parray);
   return out;
 }
 

@@ -8,7 +8,9 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "platform/system_functions_win.h"
 #include "base/unique_handle_win.h"
 
 namespace qelvo {
@@ -24,27 +26,30 @@ using ComPtr = UniqueHandle<ComTraits<Interface>>;
 
 // CoInitialize on entry and, when that succeeded (S_OK or S_FALSE), the matching
 // CoUninitialize on every way out. Declare it before the objects it hosts so it
-// is destroyed after them.
+// is destroyed after them. Without COM nothing is initialised, and no object of
+// it can be made.
 class ComApartment {
  public:
-  ComApartment() noexcept : hr_(CoInitialize(nullptr)) {}
+  ComApartment() noexcept : com_(comFunctions()), hr_(com_.usable ? com_.CoInitialize(nullptr) : E_FAIL) {}
   ~ComApartment() {
-    if (SUCCEEDED(hr_)) CoUninitialize();
+    if (SUCCEEDED(hr_)) com_.CoUninitialize();
   }
   ComApartment(const ComApartment&) = delete;
   ComApartment& operator=(const ComApartment&) = delete;
 
  private:
+  const ComFunctions& com_;
   HRESULT hr_;
 };
 
+// Empty (VT_EMPTY) until one of the makers or a call fills it.
 class Variant {
  public:
-  Variant() noexcept { VariantInit(&v_); }
-  ~Variant() { VariantClear(&v_); }
+  Variant() noexcept = default;
+  ~Variant();
   Variant(const Variant&) = delete;
   Variant& operator=(const Variant&) = delete;
-  Variant(Variant&& o) noexcept : v_(o.v_) { VariantInit(&o.v_); }
+  Variant(Variant&& o) noexcept : v_(std::exchange(o.v_, VARIANT{})) {}
 
   static Variant int32(LONG value);
   static Variant boolean(bool value);
@@ -55,7 +60,7 @@ class Variant {
   const VARIANT& operator*() const noexcept { return v_; }
 
  private:
-  VARIANT v_;
+  VARIANT v_{};
 };
 
 // The first of the ProgIDs that can be instantiated, as IDispatch; empty if none.

@@ -41,6 +41,7 @@ std::string readBannerText(std::string_view bannerUrl) {
 
 std::shared_ptr<StartupReads> StartupReads::start(HWND window, UINT message, std::string updateUrl,
                                                   std::string bannerUrl) {
+  if (updateUrl.empty() && bannerUrl.empty()) return nullptr;
   auto reads = std::make_shared<StartupReads>(window, message);
   auto work = std::make_unique<WorkerStart>(WorkerStart{reads, std::move(updateUrl), std::move(bannerUrl)});
   // Nobody waits for the worker: the program may end before it does.
@@ -54,9 +55,10 @@ std::shared_ptr<StartupReads> StartupReads::start(HWND window, UINT message, std
 }
 
 void StartupReads::run(const std::string& updateUrl, const std::string& bannerUrl) {
-  ComApartment com;
   if (!updateUrl.empty()) post(kUpdateAnswer, readUpdateAnnouncement(updateUrl) ? 1 : 0);
   if (!bannerUrl.empty()) {
+    // COM only for the banner, kept up across its request and its conversion.
+    ComApartment com;
     std::string text = readBannerText(bannerUrl);
     {
       std::lock_guard lock(mutex_);

@@ -26,10 +26,11 @@ class StartupReads {
   // The wParam of a result message.
   enum Result : WPARAM { kUpdateAnswer = 1, kBannerText = 2 };
 
-  // Starts the worker (COM initialised on it). It posts `message` to the window
-  // with kUpdateAnswer and lParam 1 when a new version is announced, else 0;
-  // then with kBannerText once takeBannerText has the banner. An empty address
-  // skips its read and its message. Null when no thread could be started.
+  // Starts the worker (COM initialised on it for the banner). It posts `message`
+  // to the window with kUpdateAnswer and lParam 1 when a new version is announced,
+  // else 0; then with kBannerText once takeBannerText has the banner. An empty
+  // address skips its read and its message. Null when both addresses are empty
+  // (no thread, no COM) or no thread could be started.
   static std::shared_ptr<StartupReads> start(HWND window, UINT message, std::string updateUrl,
                                              std::string bannerUrl);
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the three presets and runs every test: native unit tests and the fuzzer,
-# the same unit tests and the Windows tests under Wine, and the end-to-end tests.
+# Builds the three presets and runs every test: a second clean build of the shipped
+# files that must give the same bytes, native unit tests and the fuzzer, the same
+# unit tests and the Windows tests under Wine, and the end-to-end tests.
 # Usage: tools/test.sh            (from anywhere; installs what is missing first)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,11 +14,21 @@ for preset in native win64 win32; do
   cmake --build --preset "$preset"
 done
 
+status=0
+summary=()
+# Two builds of one commit give the same bytes: the shipped files again, from a
+# clean build of a copy of the tree in another folder (before the timed tests).
+echo "== reproducible build"
+if "$root/tools/checksums.sh" --twice; then
+  summary+=("reproducible: the shipped Qelvo.exe and SkinH_EL.dll came out byte-identical from a second clean build")
+else
+  status=1
+  summary+=("reproducible: FAILED (tools/checksums.sh --twice)")
+fi
+
 source "$root/tools/wine-session.sh"
 QELVO_DPI=96 start_wine_session  # the tests that want another DPI set it themselves
 
-status=0
-summary=()
 run_layer() {  # name, ctest arguments...
   local name=$1; shift
   local log="$root/build/test-$name.log"

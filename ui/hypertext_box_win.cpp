@@ -1,14 +1,12 @@
 #include "ui/hypertext_box_win.h"
 
-#include <objbase.h>
-#include <shellapi.h>
-
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
 
 #include "base/gbk_text_win.h"
+#include "platform/system_functions_win.h"
 #include "base/unique_handle_win.h"
 #include "base/dpi_scale.h"
 #include "base/gdi_win.h"
@@ -81,10 +79,14 @@ FontKey fontKeyOf(const HypertextRun& run) {
 
 HypertextLinkOpener& linkOpener() {
   static HypertextLinkOpener opener = [](const std::wstring& url) {
+    const ShellFunctions& shell = shellFunctions();
+    if (!shell.usable) return;
     // The shell may hand the address to a COM handler: give it an apartment.
-    const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    if (SUCCEEDED(hr)) CoUninitialize();
+    const ComFunctions& com = comFunctions();
+    const HRESULT hr = com.usable ? com.CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)
+                                  : E_FAIL;
+    shell.ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    if (SUCCEEDED(hr)) com.CoUninitialize();
   };
   return opener;
 }

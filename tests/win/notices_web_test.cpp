@@ -421,6 +421,12 @@ TEST_F(NoticeServer, StartupReadsPostTheUpdateAnswerThenTheBanner) {
   EXPECT_TRUE(comIsBalanced()) << "the reads keep their apartment to their own thread";
 }
 
+// The shipping build has no page addresses: it starts no worker and never
+// initialises COM.
+TEST(StartupReads, NoAddressesStartNoWorker) {
+  EXPECT_EQ(StartupReads::start(nullptr, WM_APP, "", ""), nullptr);
+}
+
 // The window goes while a read is pending (the server answers after a second):
 // nothing is posted after stopPosting, and the late answer harms nothing.
 TEST_F(NoticeServer, ALateAnswerAfterTheWindowHasGoneIsDropped) {
