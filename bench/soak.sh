@@ -15,7 +15,7 @@ seconds=${QELVO_SOAK_SECONDS:-600}
 first_at=$((seconds < 120 ? seconds / 2 : 60))  # "minute 1"
 # Memory may move a little: the heap and Wine's caches settle in the first
 # minutes. A leak per round (about 50 rounds in 10 minutes) shows far above this.
-allowed_kb=${QELVO_SOAK_ALLOWED_KB:-2048}
+allowed_kb=${QELVO_SOAK_ALLOWED_KB:-1024}
 witness="$QELVO_BUILD/bench/soak_bench.exe"
 log="$work/target.log"
 
@@ -44,6 +44,9 @@ counts() {
 }
 field() { sed -n "s/.* $2=\([^ ]*\).*/\1/p" <<<" $1"; }
 running() { ! run_button_shows; }
+list_top() { "$WINE_RUN" "$witness" top | tr -d '\r'; }
+list_top_is() { [ "$(list_top)" = "$1" ]; }
+list_top_is_not() { ! list_top_is "$1"; }
 f8_seen() { grep -ac '^hook key down vk=119 ' "$log" || true; }
 
 end_runs=0 button_runs=0 icon_shows=0 menu_shows=0 loads=0 scrolls=0
@@ -91,14 +94,13 @@ round() {
   [ "$(probe rows | wc -l)" = 200 ] || fail "the script did not load again"
   loads=$((loads + 1))
 
-  # The wheel over the list, down and back up.
+  # The wheel over the list, down and back up (more turns up than down: a
+  # turn's lines are the system's setting).
   # shellcheck disable=SC2046
   xdotool mousemove --sync $(probe rect 超级列表框1) click --repeat 8 --delay 40 5
-  sleep 0.3
-  [ "$("$WINE_RUN" "$witness" top | tr -d '\r')" -gt 0 ] || fail "the list did not scroll down"
-  xdotool click --repeat 8 --delay 40 4
-  sleep 0.3
-  [ "$("$WINE_RUN" "$witness" top | tr -d '\r')" = 0 ] || fail "the list did not scroll back up"
+  wait_for 3 list_top_is_not 0 || fail "the list did not scroll down"
+  xdotool click --repeat 16 --delay 40 4
+  wait_for 3 list_top_is 0 || fail "the list did not scroll back up (first row shown: $(list_top))"
   scrolls=$((scrolls + 1))
 }
 
@@ -117,6 +119,7 @@ while [ $((SECONDS - started)) -lt "$seconds" ]; do
   # the menu's font and brushes, which stay for the process's life.
   if [ -z "$first" ] && [ "$end_runs" -ge 2 ] && [ $((SECONDS - started)) -ge "$first_at" ]; then
     first=$(reading)
+    first_rounds=$end_runs
     first_minute=$(awk "BEGIN { printf \"%.1f\", $((SECONDS - started)) / 60 }")
   fi
 done
@@ -151,6 +154,9 @@ echo "GDI objects by type: $(field "$first" gdi_types) at minute $first_minute, 
 echo "Rounds: $end_runs runs by End ($(f8_seen) keys seen by the target in all), $button_runs by the Run button," \
   "$((icon_shows + menu_shows)) hides ($icon_shows shown by the icon, $menu_shows by its menu), $loads loads," \
   "$scrolls scrolls, in $((SECONDS - started)) s."
+rounds_between=$((end_runs - first_rounds))
+echo "Between the readings: $rounds_between rounds, the private memory moved by" \
+  "$(( ($(field "$last" rss_anon_kb) - $(field "$first" rss_anon_kb)) / (rounds_between > 0 ? rounds_between : 1) )) KB a round."
 echo "Under this Wine GetGuiResources read $(field "$last" gui_resources_gdi) GDI and" \
   "$(field "$last" gui_resources_user) USER objects, GetProcessHandleCount $(field "$last" handle_count)."
 echo "The readings: $first" >&2

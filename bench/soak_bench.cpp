@@ -79,23 +79,29 @@ GdiCount gdiObjects(HANDLE process) {
                          sizeof table, nullptr) ||
       !table)
     return count;
-  std::vector<GdiHandleEntry> entries(kGdiTableEntries);
-  SIZE_T read = 0;
-  if (!ReadProcessMemory(process, table, entries.data(), entries.size() * sizeof(GdiHandleEntry), &read))
-    return count;
+  // Entries are handed out from the front; the table's untouched end is left
+  // untouched, or reading it would add its pages to the working set measured.
   count.total = 0;
-  for (size_t i = 0; i < read / sizeof(GdiHandleEntry); ++i) {
-    const GdiHandleEntry& e = entries[i];
-    if (e.type == 0 || (e.extType & 0x80)) continue;
-    ++count.total;
-    const unsigned kind = e.extType & 0x7f;
-    const char* name = gdiTypeName(kind);
-    char other[16];
-    if (!name) {
-      snprintf(other, sizeof other, "type%02x", kind);
-      name = other;
+  std::vector<GdiHandleEntry> chunk(1024);
+  for (size_t first = 0; first < kGdiTableEntries; first += chunk.size()) {
+    if (!ReadProcessMemory(process, static_cast<GdiHandleEntry*>(table) + first, chunk.data(),
+                           chunk.size() * sizeof(GdiHandleEntry), nullptr))
+      return GdiCount{};
+    bool everUsed = false;
+    for (const GdiHandleEntry& e : chunk) {
+      everUsed = everUsed || e.generation != 0;
+      if (e.type == 0 || (e.extType & 0x80)) continue;
+      ++count.total;
+      const unsigned kind = e.extType & 0x7f;
+      const char* name = gdiTypeName(kind);
+      char other[16];
+      if (!name) {
+        snprintf(other, sizeof other, "type%02x", kind);
+        name = other;
+      }
+      ++count.byType[name];
     }
-    ++count.byType[name];
+    if (!everUsed && first > 0) break;
   }
   return count;
 }
