@@ -14,7 +14,8 @@ source "$QELVO_ROOT/tests/e2e/common.bash"
 seconds=${QELVO_SOAK_SECONDS:-600}
 first_at=$((seconds < 120 ? seconds / 2 : 60))  # "minute 1"
 # Memory may move a little: the heap and Wine's caches settle in the first
-# minutes. A leak per round (about 50 rounds in 10 minutes) shows far above this.
+# minutes. A leak of a few tens of KB a round (some 35 rounds in 10 minutes) shows
+# above this.
 allowed_kb=${QELVO_SOAK_ALLOWED_KB:-1024}
 witness="$QELVO_BUILD/bench/soak_bench.exe"
 log="$work/target.log"
@@ -115,8 +116,9 @@ started=$SECONDS
 first=""
 while [ $((SECONDS - started)) -lt "$seconds" ]; do
   round
-  # Not before every action has been done twice: the first tray menu, say, makes
-  # the menu's font and brushes, which stay for the process's life.
+  # Not before the second round, which shows the window by the menu for the first
+  # time: the first menu makes the menu's font and brushes, which stay for the
+  # process's life.
   if [ -z "$first" ] && [ "$end_runs" -ge 2 ] && [ $((SECONDS - started)) -ge "$first_at" ]; then
     first=$(reading)
     first_rounds=$end_runs
@@ -154,9 +156,8 @@ echo "GDI objects by type: $(field "$first" gdi_types) at minute $first_minute, 
 echo "Rounds: $end_runs runs by End ($(f8_seen) keys seen by the target in all), $button_runs by the Run button," \
   "$((icon_shows + menu_shows)) hides ($icon_shows shown by the icon, $menu_shows by its menu), $loads loads," \
   "$scrolls scrolls, in $((SECONDS - started)) s."
-rounds_between=$((end_runs - first_rounds))
-echo "Between the readings: $rounds_between rounds, the private memory moved by" \
-  "$(( ($(field "$last" rss_anon_kb) - $(field "$first" rss_anon_kb)) / (rounds_between > 0 ? rounds_between : 1) )) KB a round."
+awk -v n=$((end_runs - first_rounds)) -v a="$(field "$first" rss_anon_kb)" -v b="$(field "$last" rss_anon_kb)" \
+  'BEGIN { printf "Between the readings: %d rounds; the private memory moved by %+d KB, %+.1f KB a round.\n", n, b - a, (b - a) / (n > 0 ? n : 1) }'
 echo "Under this Wine GetGuiResources read $(field "$last" gui_resources_gdi) GDI and" \
   "$(field "$last" gui_resources_user) USER objects, GetProcessHandleCount $(field "$last" handle_count)."
 echo "The readings: $first" >&2
