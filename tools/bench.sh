@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the win64 preset and runs every benchmark under Wine on a virtual display.
-# Each bench/*.sh prints its own table; the README quotes them.
+# Each bench/*.sh prints its own table; bench/README.md quotes them.
 # Usage: tools/bench.sh [name...]   (names of bench/*.sh; all when none given)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
