@@ -61,9 +61,9 @@ constexpr UINT kHoldRowMessage = WM_APP + 5;
 
 // What run control switches, in the order in which it switches them.
 constexpr Control kEditorControls[] = {
-    Control::ComboBox1, Control::ComboBox2, Control::Edit1,   Control::Edit2,
-    Control::Edit3,     Control::Button1,   Control::Button2, Control::Button3,
-    Control::Button4,   Control::Button5,   Control::ListView1,
+    Control::KeyBox, Control::MouseButtonBox, Control::DelayBox,   Control::CoordinateBox,
+    Control::RepeatBox,     Control::InsertTapButton,   Control::InsertClickButton, Control::InsertDelayButton,
+    Control::InsertMoveButton,   Control::DeleteButton,   Control::ScriptList,
 };
 
 HICON loadAppIcon(HINSTANCE instance, int size) {
@@ -146,7 +146,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DPICHANGED:
       layout_.onDpiChanged(wParam, lParam);
-      SendMessageW(control(Control::ListView1), LVM_SETCOLUMNWIDTH, 0, listColumnWidth());
+      SendMessageW(control(Control::ScriptList), LVM_SETCOLUMNWIDTH, 0, listColumnWidth());
       return 0;
     case kTrayCallbackMessage:
       if (tray_) tray_->onCallback(lParam);
@@ -181,27 +181,27 @@ void MainWindow::onCreate() {
 
 void MainWindow::createControls() {
   layout_.create(hwnd_, placementsOf(kMainWindowControls));
-  ShowWindow(control(Control::Button7), SW_HIDE);  // idle: Stop hidden
+  ShowWindow(control(Control::StopButton), SW_HIDE);  // idle: Stop hidden
 
-  fillKeyList(Control::ComboBox1);
+  fillKeyList(Control::KeyBox);
   for (std::string_view button : {std::string_view("左键"), std::string_view("右键")}) {
-    SendMessageW(control(Control::ComboBox2), CB_ADDSTRING, 0,
+    SendMessageW(control(Control::MouseButtonBox), CB_ADDSTRING, 0,
                  reinterpret_cast<LPARAM>(widen(button).c_str()));
   }
-  SendMessageW(control(Control::ComboBox2), CB_SETCURSEL, 0, 0);
+  SendMessageW(control(Control::MouseButtonBox), CB_SETCURSEL, 0, 0);
 
-  HWND list = control(Control::ListView1);
+  HWND list = control(Control::ScriptList);
   SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
   LVCOLUMNW column{};
   column.mask = LVCF_WIDTH;
   column.cx = listColumnWidth();
   SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-  repeatText_ = controlText(Control::Edit3);
+  repeatText_ = controlText(Control::RepeatBox);
 }
 
 void MainWindow::createHoldRow() {
   layout_.createOffWindow();
-  fillKeyList(Control::ComboBox3);
+  fillKeyList(Control::HoldKeyBox);
 }
 
 void MainWindow::fillKeyList(Control box) {
@@ -218,7 +218,7 @@ void MainWindow::fillKeyList(Control box) {
 // that no horizontal one appears beside it.
 int MainWindow::listColumnWidth() const {
   RECT client{};
-  GetClientRect(control(Control::ListView1), &client);
+  GetClientRect(control(Control::ScriptList), &client);
   return client.right - systemMetricForDpi(SM_CXVSCROLL, layout_.dpi());
 }
 
@@ -226,7 +226,7 @@ void MainWindow::runStartupSequence() {
   if (services_.fullStartup) {
     // 1. Home copies the pointer position; the first registration starts the
     // poll. Its callback finds the window once the controls exist.
-    registerHotkey(onHomeKey, 36);
+    registerHotkey(onHomeKey, VK_HOME);
     // 2. Skin: write the library file if missing and attach the skin.
     applySkin();
     // 3. Skin: the aero effect.
@@ -241,7 +241,7 @@ void MainWindow::runStartupSequence() {
   g_hotkeyWindow.store(this);
   if (!services_.fullStartup) return;
   // 4. End starts or stops a run.
-  registerHotkey(onEndKey, 35);
+  registerHotkey(onEndKey, VK_END);
   // 5 and 6. The update page, then the banner page, read in that order on a
   // worker thread: the window is shown and answers meanwhile, and takes each
   // result when it arrives (onStartupRead).
@@ -254,52 +254,52 @@ void MainWindow::onStartupRead(WPARAM result, LPARAM value) {
   // banner may arrive while it is open and fills in behind it.
   if (result == StartupReads::kUpdateAnswer && value) showUpdateNotice(hwnd_, kDownloadSiteName, kDownloadUrl);
   if (result == StartupReads::kBannerText) {
-    setHypertextContent(control(Control::HypertextBox1), startupReads_->takeBannerText());
+    setHypertextContent(control(Control::BannerBox), startupReads_->takeBannerText());
   }
 }
 
 void MainWindow::onCommand(int id, int code) {
-  if (id == controlId(Control::Edit3) && code == EN_CHANGE) {
-    std::string text = controlText(Control::Edit3);
+  if (id == controlId(Control::RepeatBox) && code == EN_CHANGE) {
+    std::string text = controlText(Control::RepeatBox);
     std::lock_guard lock(repeatMutex_);
     repeatText_.swap(text);
     return;
   }
   if (code != BN_CLICKED) return;
   switch (static_cast<Control>(id)) {
-    case Control::Button1:
-      insertLine(script_, buildTapLine(selectedItemText(Control::ComboBox1)));
+    case Control::InsertTapButton:
+      insertLine(script_, buildTapLine(selectedItemText(Control::KeyBox)));
       return;
-    case Control::Button2:
-      insertLine(script_, buildClickLine(selectedItemText(Control::ComboBox2)));
+    case Control::InsertClickButton:
+      insertLine(script_, buildClickLine(selectedItemText(Control::MouseButtonBox)));
       return;
-    case Control::Button3:
-      insertLine(script_, buildDelayLine(controlText(Control::Edit1)));
+    case Control::InsertDelayButton:
+      insertLine(script_, buildDelayLine(controlText(Control::DelayBox)));
       return;
-    case Control::Button4:
-      if (auto line = buildMoveLine(controlText(Control::Edit2), services_.messages)) {
+    case Control::InsertMoveButton:
+      if (auto line = buildMoveLine(controlText(Control::CoordinateBox), services_.messages)) {
         insertLine(script_, *line);
       }
       return;
-    case Control::Button11:
-      appendLine(script_, buildHoldLine(selectedItemText(Control::ComboBox3), controlText(Control::Edit4)));
+    case Control::InsertHoldButton:
+      appendLine(script_, buildHoldLine(selectedItemText(Control::HoldKeyBox), controlText(Control::HoldSecondsBox)));
       return;
-    case Control::Button5:
+    case Control::DeleteButton:
       deleteSelectedLine(script_);
       return;
-    case Control::Button6:
+    case Control::RunButton:
       runner_.startRun();
       return;
-    case Control::Button7:
+    case Control::StopButton:
       runner_.stopRun();
       return;
-    case Control::Button8:
+    case Control::TrayButton:
       tray_->hideWindow();
       return;
-    case Control::Button9:
+    case Control::SaveButton:
       openSaveScriptWindow(hwnd_, script_, services_.messages);
       return;
-    case Control::Button10:
+    case Control::LoadButton:
       openLoadScriptWindow(hwnd_, script_, services_.messages);
       return;
     default:
@@ -324,7 +324,7 @@ void MainWindow::capturePosition() {
   int32_t y = services_.input.cursorY();
   capturedX_.store(x);
   capturedY_.store(y);
-  SetWindowTextW(control(Control::Edit2), widen(decimalText(x) + "," + decimalText(y)).c_str());
+  SetWindowTextW(control(Control::CoordinateBox), widen(decimalText(x) + "," + decimalText(y)).c_str());
   services_.messages.show(kCaptureMessage);
 }
 
@@ -343,7 +343,7 @@ std::string MainWindow::selectedItemText(Control id) const {
 }
 
 LRESULT MainWindow::onNotify(const NMHDR& header) {
-  if (header.idFrom != static_cast<UINT_PTR>(controlId(Control::ListView1))) return 0;
+  if (header.idFrom != static_cast<UINT_PTR>(controlId(Control::ScriptList))) return 0;
   if (header.code == LVN_GETDISPINFOW) {
     // Only what is painted is converted, and only for the screen: the row's
     // bytes stay as they are.
@@ -360,7 +360,7 @@ LRESULT MainWindow::onNotify(const NMHDR& header) {
     const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
     if (!(change.uChanged & LVIF_STATE)) return 0;
     if (change.iItem < 0) {
-      shownSelection_ = static_cast<int>(SendMessageW(control(Control::ListView1), LVM_GETNEXTITEM,
+      shownSelection_ = static_cast<int>(SendMessageW(control(Control::ScriptList), LVM_GETNEXTITEM,
                                                       static_cast<WPARAM>(-1), LVNI_SELECTED));
     } else if (change.uNewState & LVIS_SELECTED) {
       shownSelection_ = change.iItem;
@@ -390,13 +390,13 @@ void MainWindow::showRunState() {
   if (running == showsRunning_) return;
   showsRunning_ = running;
   setHotkeyPollSteady(running);
-  ShowWindow(control(Control::Button6), running ? SW_HIDE : SW_SHOW);
+  ShowWindow(control(Control::RunButton), running ? SW_HIDE : SW_SHOW);
   for (Control c : kEditorControls) EnableWindow(control(c), !running);
-  ShowWindow(control(Control::Button7), running ? SW_SHOW : SW_HIDE);
+  ShowWindow(control(Control::StopButton), running ? SW_SHOW : SW_HIDE);
 }
 
 void MainWindow::showScript() {
-  HWND list = control(Control::ListView1);
+  HWND list = control(Control::ScriptList);
   const int rows = script_.rowCount();
   if (SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) != rows) {
     SendMessageW(list, LVM_SETITEMCOUNT, static_cast<WPARAM>(rows), LVSICF_NOSCROLL);

@@ -8,7 +8,7 @@
 
 namespace qelvo {
 
-inline constexpr UINT kTrayCallbackMessage = 0x8064;  // WM_APP + 100
+inline constexpr UINT kTrayCallbackMessage = WM_APP + 100;
 inline constexpr UINT kTrayIconId = 100;
 
 // Shell_NotifyIconW, or a recorder in tests.

@@ -89,7 +89,7 @@ struct NoTaps final : InputActions {
   void keyDown(int32_t, bool) override {}
   void keyUp(int32_t, bool) override {}
   void tapKey(int32_t) override {}
-  void clickMouse(int32_t) override {}
+  void clickMouse(MouseButton) override {}
   void moveCursor(int32_t, int32_t) override {}
   void waitPumping(int32_t milliseconds) override { real.waitPumping(milliseconds); }
   int32_t cursorX() override { return 0; }

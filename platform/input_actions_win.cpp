@@ -140,11 +140,11 @@ void WindowsInputActions::tapKey(int32_t virtualKey) {
   keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
 }
 
-void WindowsInputActions::clickMouse(int32_t button) {
-  if (button == 1) {
+void WindowsInputActions::clickMouse(MouseButton button) {
+  if (button == MouseButton::Left) {
     mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
     mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
-  } else if (button == 2) {
+  } else if (button == MouseButton::Right) {
     mouse_event(MOUSEEVENTF_RIGHTDOWN, 0, 0, 0, 0);
     mouse_event(MOUSEEVENTF_RIGHTUP, 0, 0, 0, 0);
   }

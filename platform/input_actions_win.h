@@ -14,7 +14,7 @@ class WindowsInputActions final : public InputActions {
   void keyDown(int32_t virtualKey, bool extended = false) override;
   void keyUp(int32_t virtualKey, bool extended = false) override;
   void tapKey(int32_t virtualKey) override;
-  void clickMouse(int32_t button) override;
+  void clickMouse(MouseButton button) override;
   void moveCursor(int32_t x, int32_t y) override;
   void waitPumping(int32_t milliseconds) override;
   int32_t cursorX() override;

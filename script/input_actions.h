@@ -5,6 +5,8 @@
 
 namespace qelvo {
 
+enum class MouseButton { Left = 1, Right = 2 };
+
 class InputActions {
  public:
   // Each sends one event, then waits 50 ms (pumping messages).
@@ -12,8 +14,8 @@ class InputActions {
   virtual void keyUp(int32_t virtualKey, bool extended = false) = 0;
   // Press and release at once, no wait.
   virtual void tapKey(int32_t virtualKey) = 0;
-  // 1 left, 2 right; one click where the pointer is, no wait.
-  virtual void clickMouse(int32_t button) = 0;
+  // One click where the pointer is, no wait.
+  virtual void clickMouse(MouseButton button) = 0;
   virtual void moveCursor(int32_t x, int32_t y) = 0;
   virtual void waitPumping(int32_t milliseconds) = 0;
   virtual int32_t cursorX() = 0;

@@ -90,7 +90,7 @@ struct FakeInput final : InputActions {
     now += tapMilliseconds;
   }
   int64_t tapMilliseconds = 0;
-  void clickMouse(int32_t button) override { record("clickMouse " + std::to_string(button), "clickMouse"); }
+  void clickMouse(MouseButton button) override { record("clickMouse " + std::to_string(static_cast<int>(button)), "clickMouse"); }
   void moveCursor(int32_t x, int32_t y) override {
     record("moveCursor " + std::to_string(x) + " " + std::to_string(y), "moveCursor");
   }
@@ -241,7 +241,7 @@ struct CountingInput final : InputActions {
     if (!t_tapped) ++decided;
     t_tapped = true;
   }
-  void clickMouse(int32_t) override {}
+  void clickMouse(MouseButton) override {}
   void moveCursor(int32_t, int32_t) override {}
   void waitPumping(int32_t) override {}
   int32_t cursorX() override { return 0; }

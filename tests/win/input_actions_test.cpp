@@ -299,19 +299,19 @@ TEST(InjectedInput, ClickIsDownAndUpWhereThePointerIs) {
   input.moveCursor(300, 200);
   recorder.take(0);
   const struct {
-    int32_t button;
+    MouseButton button;
     WPARAM down, up;
-  } cases[] = {{1, WM_LBUTTONDOWN, WM_LBUTTONUP}, {2, WM_RBUTTONDOWN, WM_RBUTTONUP}};
+  } cases[] = {{MouseButton::Left, WM_LBUTTONDOWN, WM_LBUTTONUP}, {MouseButton::Right, WM_RBUTTONDOWN, WM_RBUTTONUP}};
   for (const auto& c : cases) {
     input.clickMouse(c.button);
     const auto events = recorder.take(2);
-    ASSERT_EQ(events.size(), 2u) << c.button << ": a move or another event came with the click";
-    EXPECT_EQ(events[0].message, c.down) << c.button;
-    EXPECT_EQ(events[1].message, c.up) << c.button;
+    ASSERT_EQ(events.size(), 2u) << static_cast<int>(c.button) << ": a move or another event came with the click";
+    EXPECT_EQ(events[0].message, c.down) << static_cast<int>(c.button);
+    EXPECT_EQ(events[1].message, c.up) << static_cast<int>(c.button);
     for (const Event& e : events) {
-      EXPECT_EQ(e.flags, static_cast<DWORD>(LLMHF_INJECTED)) << c.button;
-      EXPECT_EQ(e.pt.x, 300) << c.button;
-      EXPECT_EQ(e.pt.y, 200) << c.button;
+      EXPECT_EQ(e.flags, static_cast<DWORD>(LLMHF_INJECTED)) << static_cast<int>(c.button);
+      EXPECT_EQ(e.pt.x, 300) << static_cast<int>(c.button);
+      EXPECT_EQ(e.pt.y, 200) << static_cast<int>(c.button);
     }
     EXPECT_EQ(input.cursorX(), 300);
     EXPECT_EQ(input.cursorY(), 200);

@@ -42,7 +42,7 @@ struct KnownShortRect {
   const wchar_t* reason;
 };
 constexpr KnownShortRect kKnownShortRects[] = {
-    {L"main", static_cast<int>(Control::TransparentLabel3), L"23 px wide for two 12 px characters: 1 px of 时 is cut"},
+    {L"main", static_cast<int>(Control::DelayLabel), L"23 px wide for two 12 px characters: 1 px of 时 is cut"},
 };
 
 const KnownShortRect* knownShort(const std::wstring& window, int id) {
@@ -261,7 +261,7 @@ TEST(DpiLayout, MainWindowControlsFollowTheDpi) {
   MainWindow window(MainWindowServices{input, messages, [] {}, false});
   ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
   pumpPendingMessages();  // the hold row is made then
-  const POINT group{controlSpec(Control::GroupBox1).x, controlSpec(Control::GroupBox1).y};
+  const POINT group{controlSpec(Control::EditorGroup).x, controlSpec(Control::EditorGroup).y};
   for (const int dpi : {144, 96}) {
     RECT suggested{10, 20, 10 + scaleToDpi(kMainWindowWidth, dpi), 20 + scaleToDpi(kMainWindowHeight, dpi)};
     SendMessageW(window.hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
@@ -286,8 +286,8 @@ TEST(DpiLayout, MainWindowControlsFollowTheDpi) {
     }
     // The list's one column still leaves the scroll bar's room.
     RECT list{};
-    GetClientRect(window.control(Control::ListView1), &list);
-    EXPECT_EQ(SendMessageW(window.control(Control::ListView1), LVM_GETCOLUMNWIDTH, 0, 0),
+    GetClientRect(window.control(Control::ScriptList), &list);
+    EXPECT_EQ(SendMessageW(window.control(Control::ScriptList), LVM_GETCOLUMNWIDTH, 0, 0),
               list.right - systemMetricForDpi(SM_CXVSCROLL, dpi));
   }
 }
