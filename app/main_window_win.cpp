@@ -23,31 +23,9 @@ namespace qelvo {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"QelvoMainWindow";
-// Posted by the worker that reads the notice pages, once per result.
-constexpr UINT kStartupReadMessage = WM_APP + 1;
 // Posted to itself at the end of the start-up sequence: the reads begin once
 // the window is shown and painted, so that their work never delays that.
 constexpr UINT kStartReadsMessage = WM_APP + 2;
-
-std::atomic<MainWindow*> g_hotkeyWindow{nullptr};
-
-// Hotkey callbacks: each firing runs on a fresh thread of its own.
-// No exception may leave a thread entry or a window procedure.
-DWORD WINAPI onHomeKey(LPVOID) {
-  try {
-    if (MainWindow* w = g_hotkeyWindow.load()) w->capturePosition();
-  } catch (...) {
-  }
-  return 0;
-}
-
-DWORD WINAPI onEndKey(LPVOID) {
-  try {
-    if (MainWindow* w = g_hotkeyWindow.load()) w->runner().toggleRun();
-  } catch (...) {
-  }
-  return 0;
-}
 
 int controlId(Control c) { return static_cast<int>(c); }
 
@@ -58,6 +36,10 @@ constexpr UINT kScriptMessage = WM_APP + 4;
 // Posted to itself when the controls are made: the hold row, which lies off
 // the window, is made once the window has shown.
 constexpr UINT kHoldRowMessage = WM_APP + 5;
+// Posted by the Home key's firing: the captured position goes into the coordinate box.
+constexpr UINT kCapturedMessage = WM_APP + 6;
+// Posted to itself when it is shown: a notice that waited for that opens.
+constexpr UINT kShownMessage = WM_APP + 7;
 
 // What run control switches, in the order in which it switches them.
 constexpr Control kEditorControls[] = {
@@ -75,14 +57,10 @@ HICON loadAppIcon(HINSTANCE instance, int size) {
 
 }  // namespace
 
-MainWindow* hotkeyWindow() { return g_hotkeyWindow.load(); }
-
 MainWindow::MainWindow(MainWindowServices services)
     : services_(std::move(services)), runner_(script_, *this, services_.input, services_.messages) {}
 
 MainWindow::~MainWindow() {
-  MainWindow* self = this;
-  g_hotkeyWindow.compare_exchange_strong(self, nullptr);
   if (startupReads_) startupReads_->stopPosting();
   if (hwnd_) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
@@ -134,6 +112,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return onNotify(*reinterpret_cast<const NMHDR*>(lParam));
     case kRunStateMessage:
     case kScriptMessage:
+    case kCapturedMessage:
       onUiThread(message);
       return 0;
     case WM_CTLCOLORSTATIC: {
@@ -160,6 +139,12 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case kStartupReadMessage:
       onStartupRead(wParam, lParam);
+      return 0;
+    case WM_SHOWWINDOW:
+      if (wParam) PostMessageW(hwnd_, kShownMessage, 0, 0);
+      break;
+    case kShownMessage:
+      openPendingUpdateNotice();
       return 0;
     case WM_DESTROY:
       endProgram();
@@ -225,8 +210,8 @@ int MainWindow::listColumnWidth() const {
 void MainWindow::runStartupSequence() {
   if (services_.fullStartup) {
     // 1. Home copies the pointer position; the first registration starts the
-    // poll. Its callback finds the window once the controls exist.
-    registerHotkey(onHomeKey, VK_HOME);
+    // poll. A firing before the controls exist finds no coordinate box yet.
+    if (services_.hotkeys) services_.hotkeys->registerHotkey(homeKey_, VK_HOME);
     // 2. Skin: write the library file if missing and attach the skin.
     applySkin();
     // 3. Skin: the aero effect.
@@ -238,10 +223,9 @@ void MainWindow::runStartupSequence() {
   PostMessageW(hwnd_, kHoldRowMessage, 0, 0);
   script_.setChangeListener([this] { onUiThread(kScriptMessage); });
   tray_ = std::make_unique<TrayIcon>(hwnd_, smallIcon_, services_.notifyIcon);
-  g_hotkeyWindow.store(this);
   if (!services_.fullStartup) return;
   // 4. End starts or stops a run.
-  registerHotkey(onEndKey, VK_END);
+  if (services_.hotkeys) services_.hotkeys->registerHotkey(endKey_, VK_END);
   // 5 and 6. The update page, then the banner page, read in that order on a
   // worker thread: the window is shown and answers meanwhile, and takes each
   // result when it arrives (onStartupRead).
@@ -249,12 +233,25 @@ void MainWindow::runStartupSequence() {
 }
 
 void MainWindow::onStartupRead(WPARAM result, LPARAM value) {
-  if (!startupReads_) return;
-  // The notice is modal over the main window, which is visible by now; the
-  // banner may arrive while it is open and fills in behind it.
-  if (result == StartupReads::kUpdateAnswer && value) showUpdateNotice(hwnd_, kDownloadSiteName, kDownloadUrl);
-  if (result == StartupReads::kBannerText) {
+  if (result == StartupReads::kUpdateAnswer && value) {
+    updateNoticePending_ = true;
+    openPendingUpdateNotice();
+  }
+  // The banner may arrive while the notice is open and fills in behind it.
+  if (result == StartupReads::kBannerText && startupReads_) {
     setHypertextContent(control(Control::BannerBox), startupReads_->takeBannerText());
+  }
+}
+
+void MainWindow::openPendingUpdateNotice() {
+  // Modal over a visible window, and never inside a run: its modal loop would
+  // hold a run of the Run button until the user closed it.
+  if (!updateNoticePending_ || ending_ || runner_.running() || !IsWindowVisible(hwnd_)) return;
+  updateNoticePending_ = false;
+  if (services_.openUpdateNotice) {
+    services_.openUpdateNotice();
+  } else {
+    showUpdateNotice(hwnd_, kDownloadSiteName, kDownloadUrl);
   }
 }
 
@@ -320,12 +317,24 @@ void MainWindow::endProgram() {
 }
 
 void MainWindow::capturePosition() {
-  int32_t x = services_.input.cursorX();
-  int32_t y = services_.input.cursorY();
-  capturedX_.store(x);
-  capturedY_.store(y);
-  SetWindowTextW(control(Control::CoordinateBox), widen(decimalText(x) + "," + decimalText(y)).c_str());
+  const ScreenPoint at = services_.input.cursorPosition();
+  {
+    std::lock_guard lock(capturedMutex_);
+    captured_ = at;
+  }
+  // The box is written on the UI thread; the message box is this thread's own.
+  onUiThread(kCapturedMessage);
   services_.messages.show(kCaptureMessage);
+}
+
+ScreenPoint MainWindow::capturedPosition() const {
+  std::lock_guard lock(capturedMutex_);
+  return captured_;
+}
+
+void MainWindow::showCapturedPosition() {
+  const ScreenPoint at = capturedPosition();
+  SetWindowTextW(control(Control::CoordinateBox), widen(decimalText(at.x) + "," + decimalText(at.y)).c_str());
 }
 
 std::string MainWindow::controlText(Control id) const { return narrow(windowText(control(id))); }
@@ -380,6 +389,8 @@ void MainWindow::onUiThread(UINT message) {
   }
   if (message == kRunStateMessage) {
     showRunState();
+  } else if (message == kCapturedMessage) {
+    showCapturedPosition();
   } else {
     showScript();
   }
@@ -389,10 +400,11 @@ void MainWindow::showRunState() {
   const bool running = runner_.running();
   if (running == showsRunning_) return;
   showsRunning_ = running;
-  setHotkeyPollSteady(running);
+  if (services_.hotkeys) services_.hotkeys->setSteady(running);
   ShowWindow(control(Control::RunButton), running ? SW_HIDE : SW_SHOW);
   for (Control c : kEditorControls) EnableWindow(control(c), !running);
   ShowWindow(control(Control::StopButton), running ? SW_SHOW : SW_HIDE);
+  if (!running) openPendingUpdateNotice();
 }
 
 void MainWindow::showScript() {

@@ -32,7 +32,6 @@ class TrayIcon {
   // The shell's notification area was re-created: it forgot our icon.
   void onTaskbarCreated();
 
-  bool iconShown() const { return static_cast<bool>(icon_); }
   UINT taskbarCreatedMessage() const { return taskbarCreated_; }
 
  private:

@@ -20,6 +20,7 @@
 #include "scriptfiles/script_file.h"
 #include "script/text.h"
 #include "tests/support/clock_win.h"
+#include "tests/support/no_messages.h"
 
 namespace {
 
@@ -27,9 +28,7 @@ using qelvo::bench::median;
 using qelvo::bench::pump;
 using qelvo::test::nowMs;
 
-struct NoMessages final : qelvo::MessageSink {
-  void show(std::string_view) override {}
-};
+using qelvo::test::NoMessages;
 
 std::string readFile(const wchar_t* path) {
   std::string bytes;

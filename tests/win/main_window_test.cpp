@@ -13,12 +13,14 @@
 #include "platform/gbk_text_win.h"
 #include "platform/input_actions_win.h"
 #include "platform/timed_wait_win.h"
+#include "notices/startup_notices_win.h"
 #include "scriptfiles/script_file.h"
+#include "support/quiet_input.h"
 
 namespace qelvo {
 namespace {
 
-class FakeInput final : public InputActions {
+class FakeInput final : public test::QuietInput {
  public:
   void keyDown(int32_t vk, bool) override { record("down " + std::to_string(vk)); }
   void keyUp(int32_t vk, bool) override { record("up " + std::to_string(vk)); }
@@ -29,8 +31,6 @@ class FakeInput final : public InputActions {
     record("wait " + std::to_string(ms));
     if (onWait) onWait();
   }
-  int32_t cursorX() override { return cursor.x; }
-  int32_t cursorY() override { return cursor.y; }
   int64_t microsecondsNow() override { return clock.microsecondsNow(); }
   void pumpMessages() override { clock.pumpMessages(); }
 
@@ -39,7 +39,6 @@ class FakeInput final : public InputActions {
     return log;
   }
 
-  POINT cursor{0, 0};
   std::function<void()> onWait;
 
  private:
@@ -117,7 +116,9 @@ class MainWindowTest : public ::testing::Test {
   void SetUp() override {
     g_notifyCalls.clear();
     window = std::make_unique<MainWindow>(
-        MainWindowServices{input, messages, [this] { ++ended; }, false, recordNotify});
+        MainWindowServices{input, messages, [this] { ++ended; }, false, recordNotify, nullptr, [this] {
+                             if (noticeOpened) noticeOpened();
+                           }});
     ASSERT_NE(window->create(GetModuleHandleW(nullptr)), nullptr);
     ShowWindow(window->hwnd(), SW_SHOW);
     pumpFor(0);  // what the message loop does first: the hold row is made
@@ -165,6 +166,7 @@ class MainWindowTest : public ::testing::Test {
   FakeInput input;
   Messages messages;
   int ended = 0;
+  std::function<void()> noticeOpened;
   std::unique_ptr<MainWindow> window;
 };
 
@@ -221,7 +223,7 @@ TEST_F(MainWindowTest, StartsWithTheDesignTextsInTheIdleState) {
 TEST(MainWindowStart, MakesTheHoldRowOnceTheWindowHandlesItsMessages) {
   FakeInput input;
   Messages messages;
-  MainWindow window(MainWindowServices{input, messages, [] {}, false});
+  MainWindow window(MainWindowServices{input, messages, [] {}, false, recordNotify, nullptr, nullptr});
   ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
   const auto item = [&](Control c) { return GetDlgItem(window.hwnd(), static_cast<int>(c)); };
   EXPECT_NE(item(Control::CoordinateBox), nullptr);
@@ -418,17 +420,58 @@ TEST_F(MainWindowTest, RunWithoutWaitsAnswersTheWindowAndStops) {
 
 TEST_F(MainWindowTest, CaptureWritesThePositionAndShowsTheMessageFromItsThread) {
   struct Case {
-    POINT cursor;
+    ScreenPoint cursor;
     std::string text;
   };
   for (const Case& c : {Case{{5, 7}, "5,7"}, Case{{0, 0}, "0,0"}, Case{{-5, 7}, "-5,7"}}) {
     input.cursor = c.cursor;
     onWorkerThread([&] { window->capturePosition(); });
+    pumpFor(0);  // the box is written on the window's thread, from a posted message
     EXPECT_EQ(text(Control::CoordinateBox), c.text);
     EXPECT_EQ(window->capturedPosition().x, c.cursor.x);
     EXPECT_EQ(window->capturedPosition().y, c.cursor.y);
   }
   EXPECT_EQ(messages.all(), std::vector<std::string>(3, "取当前坐标成功，已复制到坐标编辑框。"));
+}
+
+// The update notice's modal loop would hold a run of the Run button until the
+// user closed it: an answer that comes during a run opens the notice when the
+// run ends, on either road, or when the window hidden in the tray shows again.
+TEST_F(MainWindowTest, UpdateNoticeWaitsUntilNoRunIsGoingAndTheWindowShows) {
+  using Log = std::vector<std::string>;
+  Log log;
+  noticeOpened = [&] { log.push_back(window->runner().running() ? "notice during a run" : "notice"); };
+  const auto answer = [&](LPARAM newer) {
+    SendMessageW(window->hwnd(), MainWindow::kStartupReadMessage, StartupReads::kUpdateAnswer, newer);
+  };
+  fill({"延时10毫秒"});
+  setText(Control::RepeatBox, "2");
+  input.onWait = [&] {
+    if (log.empty()) answer(1);
+    log.push_back("wait");
+  };
+  click(Control::RunButton);
+  EXPECT_EQ(log, (Log{"wait", "wait", "notice"}));
+
+  log.clear();
+  onWorkerThread([&] { window->runner().toggleRun(); });  // End's road
+  pumpFor(0);  // the idle state comes as a posted message
+  EXPECT_EQ(log, (Log{"wait", "wait", "notice"}));
+
+  input.onWait = nullptr;
+  log.clear();
+  click(Control::TrayButton);
+  answer(1);
+  pumpFor(0);
+  EXPECT_EQ(log, Log{});
+  command(kMenuShowId);
+  pumpFor(0);
+  EXPECT_EQ(log, Log{"notice"});
+
+  log.clear();
+  answer(1);  // idle and shown: at once
+  answer(0);  // no newer version: nothing
+  EXPECT_EQ(log, Log{"notice"});
 }
 
 TEST_F(MainWindowTest, RunWithAnEmptyScriptShowsTheMessageAndStaysIdle) {

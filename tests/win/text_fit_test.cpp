@@ -23,6 +23,7 @@
 #include "platform/timed_wait_win.h"
 #include "script/script_model.h"
 #include "scriptfiles/script_file_windows_win.h"
+#include "tests/support/no_messages.h"
 #include "ui/dpi_scale.h"
 #include "ui/dpi_win.h"
 #include "ui/gdi_win.h"
@@ -59,10 +60,7 @@ std::string narrowUtf8(const std::wstring& wide) {
   return out;
 }
 
-class NoMessages final : public MessageSink {
- public:
-  void show(std::string_view) override {}
-};
+using test::NoMessages;
 
 struct Fit {
   std::wstring what;  // class and id
