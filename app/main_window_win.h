@@ -105,7 +105,8 @@ class MainWindow final : public RunnerView {
   ControlLayout layout_;
   std::unique_ptr<TrayIcon> tray_;
   std::shared_ptr<StartupReads> startupReads_;  // the notice pages, read on a worker
-  // The Home key's firings: the capture, and End's toggle of the run.
+  // What the hotkeys do, each firing on a thread of its own: Home captures the
+  // pointer's position, End starts or stops a run.
   HotkeyAction homeKey_{[this](int32_t) { capturePosition(); }};
   HotkeyAction endKey_{[this](int32_t) { runner_.toggleRun(); }};
   mutable std::mutex capturedMutex_;
