@@ -1,4 +1,4 @@
-// Program entry: working directory, hotkey table, main window, message loop.
+// Program entry: working directory, hotkey poll, main window, message loop.
 #include <windows.h>
 
 #include <string>
@@ -25,18 +25,23 @@ void enterProgramFolder() {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   enterProgramFolder();
-  qelvo::createHotkeyRegistry();
 
+  // The process ends in ExitProcess, from inside the window: what the window
+  // uses lives as long as the process.
   static qelvo::WindowsInputActions input;
-  static qelvo::MainWindow window(qelvo::MainWindowServices{
-      input, qelvo::systemMessages(),
-      [] {
-        qelvo::releaseHotkeyRegistry();
-        ExitProcess(0);
-      }});
+  static qelvo::HotkeyPoll hotkeys(input);
+  static qelvo::MainWindow window(qelvo::MainWindowServices{.input = input,
+                                                           .messages = qelvo::systemMessages(),
+                                                           .endProgram =
+                                                               [] {
+                                                                 hotkeys.stop();
+                                                                 ExitProcess(0);
+                                                               },
+                                                           .hotkeys = &hotkeys,
+                                                           .openUpdateNotice = {}});
   HWND hwnd = window.create(instance);
   if (!hwnd) {
-    qelvo::releaseHotkeyRegistry();
+    hotkeys.stop();
     return 1;
   }
   ShowWindow(hwnd, SW_SHOW);
@@ -48,6 +53,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  qelvo::releaseHotkeyRegistry();
+  hotkeys.stop();
   return static_cast<int>(msg.wParam);
 }

@@ -8,46 +8,46 @@
 
 namespace qelvo {
 
-// Control ids. Names follow the window design (按钮6 is Button6, 编辑框3 Edit3...).
+// Control ids, named by role; the design's names (按钮6...) are the table's name column.
 enum class Control : int {
-  GroupBox1 = 1001,   // 分组框1
-  TransparentLabel11,
-  ListView1,          // 超级列表框1, the script list
-  TransparentLabel6,
-  Edit3,              // the repeat box
-  Button8,            // tray
-  Button7,            // Stop
-  Button6,            // Run
-  Button5,            // Delete
-  Button9,            // Save
-  Button10,           // Load
-  HypertextBox1,      // 简单超文本框1, the banner box
+  EditorGroup = 1001,  // 分组框1
+  ScriptAreaLabel,     // 透明标签11
+  ScriptList,          // 超级列表框1
+  RepeatLabel,         // 透明标签6
+  RepeatBox,           // 编辑框3
+  TrayButton,          // 按钮8
+  StopButton,          // 按钮7
+  RunButton,           // 按钮6
+  DeleteButton,        // 按钮5
+  SaveButton,          // 按钮9
+  LoadButton,          // 按钮10
+  BannerBox,           // 简单超文本框1
   // Inside the group box.
-  TransparentLabel1,
-  ComboBox1,          // the key box
-  TransparentLabel7,
-  Button1,            // insert tap
-  TransparentLabel2,
-  ComboBox2,          // the button box
-  TransparentLabel8,
-  Button2,            // insert click
-  TransparentLabel3,
-  Edit1,              // the delay box
-  TransparentLabel9,
-  Label1,
-  Button3,            // insert delay
-  TransparentLabel4,
-  Edit2,              // the coordinate box
-  Button4,            // insert move
-  TransparentLabel5,
-  Label4,
-  TransparentLabel12,
+  TapLabel,            // 透明标签1
+  KeyBox,              // 组合框1
+  TapOnceLabel,        // 透明标签7
+  InsertTapButton,     // 按钮1
+  ClickLabel,          // 透明标签2
+  MouseButtonBox,      // 组合框2
+  ClickOnceLabel,      // 透明标签8
+  InsertClickButton,   // 按钮2
+  DelayLabel,          // 透明标签3
+  DelayBox,            // 编辑框1
+  MillisecondsLabel,   // 透明标签9
+  DelayHintLabel,      // 标签1
+  InsertDelayButton,   // 按钮3
+  MoveLabel,           // 透明标签4
+  CoordinateBox,       // 编辑框2
+  InsertMoveButton,    // 按钮4
+  CaptureHintLabel,    // 透明标签5
+  EndKeyHintLabel,     // 标签4
+  ContactLabel,        // 透明标签12
   // The hold row, left of the group box's visible area.
-  Label2,
-  ComboBox3,          // the hold-key box
-  Edit4,              // the hold-seconds box
-  Label3,
-  Button11,           // insert hold
+  HoldLabel,           // 标签2
+  HoldKeyBox,          // 组合框3
+  HoldSecondsBox,      // 编辑框4
+  SecondsLabel,        // 标签3
+  InsertHoldButton,    // 按钮11
 };
 
 using ControlSpec = ControlSpecFor<Control>;

@@ -24,31 +24,9 @@ namespace qelvo {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"QelvoMainWindow";
-// Posted by the worker that reads the notice pages, once per result.
-constexpr UINT kStartupReadMessage = WM_APP + 1;
 // Posted to itself at the end of the start-up sequence: the reads begin once
 // the window is shown and painted, so that their work never delays that.
 constexpr UINT kStartReadsMessage = WM_APP + 2;
-
-std::atomic<MainWindow*> g_hotkeyWindow{nullptr};
-
-// Hotkey callbacks: each firing runs on a fresh thread of its own.
-// No exception may leave a thread entry or a window procedure.
-DWORD WINAPI onHomeKey(LPVOID) {
-  try {
-    if (MainWindow* w = g_hotkeyWindow.load()) w->capturePosition();
-  } catch (...) {
-  }
-  return 0;
-}
-
-DWORD WINAPI onEndKey(LPVOID) {
-  try {
-    if (MainWindow* w = g_hotkeyWindow.load()) w->runner().toggleRun();
-  } catch (...) {
-  }
-  return 0;
-}
 
 int controlId(Control c) { return static_cast<int>(c); }
 
@@ -59,12 +37,16 @@ constexpr UINT kScriptMessage = WM_APP + 4;
 // Posted to itself when the controls are made: the hold row, which lies off
 // the window, is made once the window has shown.
 constexpr UINT kHoldRowMessage = WM_APP + 5;
+// Posted by the Home key's firing: the captured position goes into the coordinate box.
+constexpr UINT kCapturedMessage = WM_APP + 6;
+// Posted to itself when it is shown: a notice that waited for that opens.
+constexpr UINT kShownMessage = WM_APP + 7;
 
 // What run control switches, in the order in which it switches them.
 constexpr Control kEditorControls[] = {
-    Control::ComboBox1, Control::ComboBox2, Control::Edit1,   Control::Edit2,
-    Control::Edit3,     Control::Button1,   Control::Button2, Control::Button3,
-    Control::Button4,   Control::Button5,   Control::ListView1,
+    Control::KeyBox, Control::MouseButtonBox, Control::DelayBox,   Control::CoordinateBox,
+    Control::RepeatBox,     Control::InsertTapButton,   Control::InsertClickButton, Control::InsertDelayButton,
+    Control::InsertMoveButton,   Control::DeleteButton,   Control::ScriptList,
 };
 
 HICON loadAppIcon(HINSTANCE instance, int size) {
@@ -76,14 +58,10 @@ HICON loadAppIcon(HINSTANCE instance, int size) {
 
 }  // namespace
 
-MainWindow* hotkeyWindow() { return g_hotkeyWindow.load(); }
-
 MainWindow::MainWindow(MainWindowServices services)
     : services_(std::move(services)), runner_(script_, *this, services_.input, services_.messages) {}
 
 MainWindow::~MainWindow() {
-  MainWindow* self = this;
-  g_hotkeyWindow.compare_exchange_strong(self, nullptr);
   if (startupReads_) startupReads_->stopPosting();
   if (hwnd_) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
@@ -135,6 +113,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return onNotify(*reinterpret_cast<const NMHDR*>(lParam));
     case kRunStateMessage:
     case kScriptMessage:
+    case kCapturedMessage:
       onUiThread(message);
       return 0;
     case WM_CTLCOLORSTATIC: {
@@ -145,7 +124,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DPICHANGED:
       layout_.onDpiChanged(wParam, lParam);
-      SendMessageW(control(Control::ListView1), LVM_SETCOLUMNWIDTH, 0, listColumnWidth());
+      SendMessageW(control(Control::ScriptList), LVM_SETCOLUMNWIDTH, 0, listColumnWidth());
       return 0;
     case kTrayCallbackMessage:
       if (tray_) tray_->onCallback(lParam);
@@ -159,6 +138,12 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case kStartupReadMessage:
       onStartupRead(wParam, lParam);
+      return 0;
+    case WM_SHOWWINDOW:
+      if (wParam) PostMessageW(hwnd_, kShownMessage, 0, 0);
+      break;
+    case kShownMessage:
+      openPendingUpdateNotice();
       return 0;
     case WM_DESTROY:
       endProgram();
@@ -180,27 +165,27 @@ void MainWindow::onCreate() {
 
 void MainWindow::createControls() {
   layout_.create(hwnd_, placementsOf(kMainWindowControls));
-  ShowWindow(control(Control::Button7), SW_HIDE);  // idle: Stop hidden
+  ShowWindow(control(Control::StopButton), SW_HIDE);  // idle: Stop hidden
 
-  fillKeyList(Control::ComboBox1);
+  fillKeyList(Control::KeyBox);
   for (std::string_view button : {std::string_view("左键"), std::string_view("右键")}) {
-    SendMessageW(control(Control::ComboBox2), CB_ADDSTRING, 0,
+    SendMessageW(control(Control::MouseButtonBox), CB_ADDSTRING, 0,
                  reinterpret_cast<LPARAM>(widen(button).c_str()));
   }
-  SendMessageW(control(Control::ComboBox2), CB_SETCURSEL, 0, 0);
+  SendMessageW(control(Control::MouseButtonBox), CB_SETCURSEL, 0, 0);
 
-  HWND list = control(Control::ListView1);
+  HWND list = control(Control::ScriptList);
   SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
   LVCOLUMNW column{};
   column.mask = LVCF_WIDTH;
   column.cx = listColumnWidth();
   SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-  repeatText_ = controlText(Control::Edit3);
+  repeatText_ = controlText(Control::RepeatBox);
 }
 
 void MainWindow::createHoldRow() {
   layout_.createOffWindow();
-  fillKeyList(Control::ComboBox3);
+  fillKeyList(Control::HoldKeyBox);
 }
 
 void MainWindow::fillKeyList(Control box) {
@@ -217,15 +202,15 @@ void MainWindow::fillKeyList(Control box) {
 // that no horizontal one appears beside it.
 int MainWindow::listColumnWidth() const {
   RECT client{};
-  GetClientRect(control(Control::ListView1), &client);
+  GetClientRect(control(Control::ScriptList), &client);
   return client.right - systemMetricForDpi(SM_CXVSCROLL, layout_.dpi());
 }
 
 void MainWindow::runStartupSequence() {
   if (services_.fullStartup) {
     // 1. Home copies the pointer position; the first registration starts the
-    // poll. Its callback finds the window once the controls exist.
-    registerHotkey(onHomeKey, 36);
+    // poll. A firing before the controls exist finds no coordinate box yet.
+    if (services_.hotkeys) services_.hotkeys->registerHotkey(homeKey_, VK_HOME);
     // 2. Skin: place our library if it may and attach the skin.
     skin_.applySkin();
     // 3. Skin: the aero effect.
@@ -235,14 +220,13 @@ void MainWindow::runStartupSequence() {
   // is made instead of being restyled and redrawn once it exists.
   createControls();
   // Without the skin, the banner line says why while it has nothing else to show.
-  if (!skin_.unskinnedNote().empty()) setHypertextContent(control(Control::HypertextBox1), skin_.unskinnedNote());
+  if (!skin_.unskinnedNote().empty()) setHypertextContent(control(Control::BannerBox), skin_.unskinnedNote());
   PostMessageW(hwnd_, kHoldRowMessage, 0, 0);
   script_.setChangeListener([this] { onUiThread(kScriptMessage); });
   tray_ = std::make_unique<TrayIcon>(hwnd_, smallIcon_, services_.notifyIcon);
-  g_hotkeyWindow.store(this);
   if (!services_.fullStartup) return;
   // 4. End starts or stops a run.
-  registerHotkey(onEndKey, 35);
+  if (services_.hotkeys) services_.hotkeys->registerHotkey(endKey_, VK_END);
   // 5 and 6. The update page, then the banner page, read in that order on a
   // worker thread: the window is shown and answers meanwhile, and takes each
   // result when it arrives (onStartupRead).
@@ -250,58 +234,71 @@ void MainWindow::runStartupSequence() {
 }
 
 void MainWindow::onStartupRead(WPARAM result, LPARAM value) {
-  if (!startupReads_) return;
-  // The notice is modal over the main window, which is visible by now; the
-  // banner may arrive while it is open and fills in behind it.
-  if (result == StartupReads::kUpdateAnswer && value) showUpdateNotice(hwnd_, kDownloadSiteName, kDownloadUrl);
-  if (result == StartupReads::kBannerText) {
+  if (result == StartupReads::kUpdateAnswer && value) {
+    updateNoticePending_ = true;
+    openPendingUpdateNotice();
+  }
+  // The banner may arrive while the notice is open and fills in behind it.
+  if (result == StartupReads::kBannerText && startupReads_) {
     const std::string banner = startupReads_->takeBannerText();
-    setHypertextContent(control(Control::HypertextBox1), banner.empty() ? skin_.unskinnedNote() : banner);
+    setHypertextContent(control(Control::BannerBox), banner.empty() ? skin_.unskinnedNote() : banner);
+  }
+}
+
+void MainWindow::openPendingUpdateNotice() {
+  // Modal over a visible window, and never inside a run: its modal loop would
+  // hold a run of the Run button until the user closed it.
+  if (!updateNoticePending_ || ending_ || runner_.running() || !IsWindowVisible(hwnd_)) return;
+  updateNoticePending_ = false;
+  if (services_.openUpdateNotice) {
+    services_.openUpdateNotice();
+  } else {
+    showUpdateNotice(hwnd_, kDownloadSiteName, kDownloadUrl);
   }
 }
 
 void MainWindow::onCommand(int id, int code) {
-  if (id == controlId(Control::Edit3) && code == EN_CHANGE) {
-    std::string text = controlText(Control::Edit3);
+  if (id == controlId(Control::RepeatBox) && code == EN_CHANGE) {
+    std::string text = controlText(Control::RepeatBox);
     std::lock_guard lock(repeatMutex_);
     repeatText_.swap(text);
     return;
   }
   if (code != BN_CLICKED) return;
   switch (static_cast<Control>(id)) {
-    case Control::Button1:
-      insertLine(script_, buildTapLine(selectedItemText(Control::ComboBox1)));
+    case Control::InsertTapButton:
+      insertLine(script_, buildTapLine(selectedItemText(Control::KeyBox)));
       return;
-    case Control::Button2:
-      insertLine(script_, buildClickLine(selectedItemText(Control::ComboBox2)));
+    case Control::InsertClickButton:
+      insertLine(script_, buildClickLine(selectedItemText(Control::MouseButtonBox)));
       return;
-    case Control::Button3:
-      insertLine(script_, buildDelayLine(controlText(Control::Edit1)));
+    case Control::InsertDelayButton:
+      insertLine(script_, buildDelayLine(controlText(Control::DelayBox)));
       return;
-    case Control::Button4:
-      if (auto line = buildMoveLine(controlText(Control::Edit2), services_.messages)) {
+    case Control::InsertMoveButton:
+      if (auto line = buildMoveLine(controlText(Control::CoordinateBox), services_.messages)) {
         insertLine(script_, *line);
       }
       return;
-    case Control::Button11:
-      appendLine(script_, buildHoldLine(selectedItemText(Control::ComboBox3), controlText(Control::Edit4)));
+    case Control::InsertHoldButton:
+      appendLine(script_, buildHoldLine(selectedItemText(Control::HoldKeyBox), controlText(Control::HoldSecondsBox)));
       return;
-    case Control::Button5:
+    case Control::DeleteButton:
       deleteSelectedLine(script_);
       return;
-    case Control::Button6:
+    case Control::RunButton:
       runner_.startRun();
       return;
-    case Control::Button7:
+    case Control::StopButton:
       runner_.stopRun();
       return;
-    case Control::Button8:
+    case Control::TrayButton:
       tray_->hideWindow();
       return;
-    case Control::Button9:
+    case Control::SaveButton:
       openSaveScriptWindow(hwnd_, script_, services_.messages);
       return;
-    case Control::Button10:
+    case Control::LoadButton:
       openLoadScriptWindow(hwnd_, script_, services_.messages);
       return;
     default:
@@ -322,12 +319,24 @@ void MainWindow::endProgram() {
 }
 
 void MainWindow::capturePosition() {
-  int32_t x = services_.input.cursorX();
-  int32_t y = services_.input.cursorY();
-  capturedX_.store(x);
-  capturedY_.store(y);
-  SetWindowTextW(control(Control::Edit2), widen(decimalText(x) + "," + decimalText(y)).c_str());
+  const ScreenPoint at = services_.input.cursorPosition();
+  {
+    std::lock_guard lock(capturedMutex_);
+    captured_ = at;
+  }
+  // The box is written on the UI thread; the message box is this thread's own.
+  onUiThread(kCapturedMessage);
   services_.messages.show(kCaptureMessage);
+}
+
+ScreenPoint MainWindow::capturedPosition() const {
+  std::lock_guard lock(capturedMutex_);
+  return captured_;
+}
+
+void MainWindow::showCapturedPosition() {
+  const ScreenPoint at = capturedPosition();
+  SetWindowTextW(control(Control::CoordinateBox), widen(decimalText(at.x) + "," + decimalText(at.y)).c_str());
 }
 
 std::string MainWindow::controlText(Control id) const { return narrow(windowText(control(id))); }
@@ -345,7 +354,7 @@ std::string MainWindow::selectedItemText(Control id) const {
 }
 
 LRESULT MainWindow::onNotify(const NMHDR& header) {
-  if (header.idFrom != static_cast<UINT_PTR>(controlId(Control::ListView1))) return 0;
+  if (header.idFrom != static_cast<UINT_PTR>(controlId(Control::ScriptList))) return 0;
   if (header.code == LVN_GETDISPINFOW) {
     // Only what is painted is converted, and only for the screen: the row's
     // bytes stay as they are.
@@ -362,7 +371,7 @@ LRESULT MainWindow::onNotify(const NMHDR& header) {
     const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
     if (!(change.uChanged & LVIF_STATE)) return 0;
     if (change.iItem < 0) {
-      shownSelection_ = static_cast<int>(SendMessageW(control(Control::ListView1), LVM_GETNEXTITEM,
+      shownSelection_ = static_cast<int>(SendMessageW(control(Control::ScriptList), LVM_GETNEXTITEM,
                                                       static_cast<WPARAM>(-1), LVNI_SELECTED));
     } else if (change.uNewState & LVIS_SELECTED) {
       shownSelection_ = change.iItem;
@@ -382,6 +391,8 @@ void MainWindow::onUiThread(UINT message) {
   }
   if (message == kRunStateMessage) {
     showRunState();
+  } else if (message == kCapturedMessage) {
+    showCapturedPosition();
   } else {
     showScript();
   }
@@ -391,14 +402,15 @@ void MainWindow::showRunState() {
   const bool running = runner_.running();
   if (running == showsRunning_) return;
   showsRunning_ = running;
-  setHotkeyPollSteady(running);
-  ShowWindow(control(Control::Button6), running ? SW_HIDE : SW_SHOW);
+  if (services_.hotkeys) services_.hotkeys->setSteady(running);
+  ShowWindow(control(Control::RunButton), running ? SW_HIDE : SW_SHOW);
   for (Control c : kEditorControls) EnableWindow(control(c), !running);
-  ShowWindow(control(Control::Button7), running ? SW_SHOW : SW_HIDE);
+  ShowWindow(control(Control::StopButton), running ? SW_SHOW : SW_HIDE);
+  if (!running) openPendingUpdateNotice();
 }
 
 void MainWindow::showScript() {
-  HWND list = control(Control::ListView1);
+  HWND list = control(Control::ScriptList);
   const int rows = script_.rowCount();
   if (SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) != rows) {
     SendMessageW(list, LVM_SETITEMCOUNT, static_cast<WPARAM>(rows), LVSICF_NOSCROLL);

@@ -1,8 +1,9 @@
 #pragma once
 // The start-up window: the line editor, the script list, run control, save/load
 // and the tray button. The script and the run state live in memory (the model
-// and the runner); the window mirrors them on the UI thread, and no other
-// thread ever waits for it.
+// and the runner); the window mirrors them on the UI thread. Other threads (the
+// hotkeys' firings) only post to it and never wait for it; the message boxes they
+// show are their own.
 #include <windows.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "app/main_window_controls.h"
 #include "app/skin_loader_win.h"
 #include "app/tray_icon_win.h"
+#include "hotkeys/hotkey_registry.h"
 #include "base/unique_handle_win.h"
 #include "script/input_actions.h"
 #include "script/messages.h"
@@ -23,6 +25,7 @@
 
 namespace qelvo {
 
+class HotkeyPoll;
 class StartupReads;
 
 struct MainWindowServices {
@@ -35,6 +38,11 @@ struct MainWindowServices {
   // the skin and the notices. Tests of the window alone leave them out.
   bool fullStartup = true;
   NotifyIconCall notifyIcon = shellNotifyIcon;
+  // Where Home and End are registered (with a full start-up): the program's poll,
+  // which outlives the window.
+  HotkeyPoll* hotkeys = nullptr;
+  // Opens the update notice, modal over the window; none: the real notice.
+  std::function<void()> openUpdateNotice = nullptr;
 };
 
 class MainWindow final : public RunnerView {
@@ -51,11 +59,13 @@ class MainWindow final : public RunnerView {
   HWND control(Control id) const;
   ScriptRunner& runner() { return runner_; }
   ScriptModel& script() { return script_; }
-  TrayIcon* tray() { return tray_.get(); }
 
   // The Home key's work, on its worker thread.
   void capturePosition();
-  POINT capturedPosition() const { return {capturedX_.load(), capturedY_.load()}; }
+  ScreenPoint capturedPosition() const;
+
+  // Posted by the worker that reads the notice pages, once per result.
+  static constexpr UINT kStartupReadMessage = WM_APP + 1;
 
   // RunnerView, any thread.
   std::string repeatText() override;
@@ -71,6 +81,8 @@ class MainWindow final : public RunnerView {
   int listColumnWidth() const;
   void runStartupSequence();
   void onStartupRead(WPARAM result, LPARAM value);
+  // Opens the notice that waits, once no run is going and the window shows.
+  void openPendingUpdateNotice();
   void onCommand(int id, int code);
   LRESULT onNotify(const NMHDR& header);
   void endProgram();
@@ -79,6 +91,7 @@ class MainWindow final : public RunnerView {
   void onUiThread(UINT message);
   void showRunState();
   void showScript();
+  void showCapturedPosition();
 
   std::string controlText(Control id) const;
   std::string selectedItemText(Control id) const;
@@ -94,9 +107,15 @@ class MainWindow final : public RunnerView {
   std::unique_ptr<TrayIcon> tray_;
   SkinLoader skin_;
   std::shared_ptr<StartupReads> startupReads_;  // the notice pages, read on a worker
-  std::atomic<int32_t> capturedX_{0};
-  std::atomic<int32_t> capturedY_{0};
+  // What the hotkeys do, each firing on a thread of its own: Home captures the
+  // pointer's position, End starts or stops a run.
+  HotkeyAction homeKey_{[this](int32_t) { capturePosition(); }};
+  HotkeyAction endKey_{[this](int32_t) { runner_.toggleRun(); }};
+  mutable std::mutex capturedMutex_;
+  ScreenPoint captured_;
   std::atomic<bool> ending_{false};
+  // UI thread only: an update notice that came during a run or while hidden.
+  bool updateNoticePending_ = false;
   // The repeat box's text, kept on every edit so that a run never asks the box.
   std::mutex repeatMutex_;
   std::string repeatText_;
@@ -106,8 +125,5 @@ class MainWindow final : public RunnerView {
   int shownSelection_ = -1;
   bool mirroringSelection_ = false;
 };
-
-// The window the hotkey callbacks act on (one per process).
-MainWindow* hotkeyWindow();
 
 }  // namespace qelvo

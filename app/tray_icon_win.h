@@ -9,7 +9,7 @@
 
 namespace qelvo {
 
-inline constexpr UINT kTrayCallbackMessage = 0x8064;  // WM_APP + 100
+inline constexpr UINT kTrayCallbackMessage = WM_APP + 100;
 inline constexpr UINT kTrayIconId = 100;
 
 // The shell's Shell_NotifyIconW (shellNotifyIcon), or a recorder in tests.
@@ -33,7 +33,6 @@ class TrayIcon {
   // The shell's notification area was re-created: it forgot our icon.
   void onTaskbarCreated();
 
-  bool iconShown() const { return static_cast<bool>(icon_); }
   UINT taskbarCreatedMessage() const { return taskbarCreated_; }
 
  private:

@@ -43,7 +43,7 @@ double peakWorkingSetMb(HANDLE process) {
 // Runs with the Run button; returns the run's duration in ms.
 double runWithButton(HWND main, double timeoutMs) {
   double t0 = nowMs();
-  PostMessageW(controlOf(main, Control::Button6), BM_CLICK, 0, 0);
+  PostMessageW(controlOf(main, Control::RunButton), BM_CLICK, 0, 0);
   waitUntil([&] { return !runButtonShows(main); }, 5000);
   if (!waitUntil([&] { return runButtonShows(main); }, timeoutMs)) return -1;
   return nowMs() - t0;

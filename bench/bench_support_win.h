@@ -161,17 +161,17 @@ inline void sendEnd(bool up) {
 }
 
 inline bool runButtonShows(HWND main) {
-  return (GetWindowLongPtrW(controlOf(main, Control::Button6), GWL_STYLE) & WS_VISIBLE) != 0;
+  return (GetWindowLongPtrW(controlOf(main, Control::RunButton), GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
 inline void setRepeat(HWND main, const wchar_t* count) {
-  SendMessageW(controlOf(main, Control::Edit3), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(count));
+  SendMessageW(controlOf(main, Control::RepeatBox), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(count));
 }
 
 // Loads a script of the program's script folder through its load window: the
 // file of this name, or the first one when none is given.
 inline bool loadScript(HWND main, const wchar_t* file = nullptr) {
-  PostMessageW(controlOf(main, Control::Button10), BM_CLICK, 0, 0);
+  PostMessageW(controlOf(main, Control::LoadButton), BM_CLICK, 0, 0);
   HWND load = nullptr;
   if (!waitUntil([&] { return (load = FindWindowW(nullptr, L"读入脚本")) != nullptr; }, 10000)) return false;
   pumpFor(200);

@@ -15,6 +15,9 @@
 #include "bench/bench_support_win.h"
 #include "bench/sink_window.h"
 #include "tests/support/clock_win.h"
+#include "tests/support/no_messages.h"
+#include "tests/support/no_window.h"
+#include "tests/support/quiet_input.h"
 #include "base/gbk_text_win.h"
 #include "platform/input_actions_win.h"
 #include "platform/timed_wait_win.h"
@@ -25,6 +28,8 @@ namespace {
 
 using namespace qelvo;
 
+using qelvo::test::NoMessages;
+using qelvo::test::NoWindow;
 using qelvo::test::nowMs;
 
 double median(std::vector<double> v) {
@@ -74,26 +79,10 @@ void waitAccuracy() {
   std::printf("\n");
 }
 
-struct NoWindow final : RunnerView {
-  std::string repeatText() override { return "1"; }
-  void runStateChanged() override {}
-};
-
-struct NoMessages final : MessageSink {
-  void show(std::string_view) override {}
-};
-
 // The runner's own work per line: the real clock and message pump, taps that do nothing.
-struct NoTaps final : InputActions {
+struct NoTaps final : test::QuietInput {
   WindowsInputActions real;
-  void keyDown(int32_t, bool) override {}
-  void keyUp(int32_t, bool) override {}
-  void tapKey(int32_t) override {}
-  void clickMouse(int32_t) override {}
-  void moveCursor(int32_t, int32_t) override {}
   void waitPumping(int32_t milliseconds) override { real.waitPumping(milliseconds); }
-  int32_t cursorX() override { return 0; }
-  int32_t cursorY() override { return 0; }
   int64_t microsecondsNow() override { return real.microsecondsNow(); }
   void pumpMessages() override { real.pumpMessages(); }
 };

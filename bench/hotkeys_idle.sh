@@ -29,14 +29,14 @@ done
 # count: utime and stime are sampled at the clock tick, and a program woken by a
 # timer is charged whole ticks far more often than it runs them.
 cpu_us() {
-  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d", n / 1000 }'
+  { cat /proc/"$1"/task/*/schedstat 2>/dev/null || true; } | awk '{ n += $1 } END { printf "%d", n / 1000 }'
 }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 log="$work/probe.log"
 phases=$((blocks * 6))
-"$WINE_RUN" "$probe" --phases "$phase_ms" --lifetime $(( (phases + 2) * phase_ms )) >"$log" 2>&1 &
+"$WINE_RUN" "$probe" --phases "$phase_ms" --lifetime $(( (phases + 8) * phase_ms )) >"$log" 2>&1 &
 pid=$!
 
 wait_for_phase() {

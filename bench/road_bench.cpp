@@ -201,7 +201,7 @@ int main() {
 
     focusOwn();
     from = nowMs();
-    PostMessageW(controlOf(main, Control::Button6), BM_CLICK, 0, 0);
+    PostMessageW(controlOf(main, Control::RunButton), BM_CLICK, 0, 0);
     waitUntil([&] { return !runButtonShows(main); }, 3000);
     focusOwn();
     waitUntil([&] { return runButtonShows(main) && downsOf('A', from).size() >= kTaps; }, 20000);
@@ -233,7 +233,7 @@ int main() {
       if (byEndKey) {
         pressEnd();
       } else {
-        PostMessageW(controlOf(main, Control::Button6), BM_CLICK, 0, 0);
+        PostMessageW(controlOf(main, Control::RunButton), BM_CLICK, 0, 0);
         waitUntil([&] { return !runButtonShows(main); }, 3000);
         focusOwn();
       }
@@ -244,7 +244,7 @@ int main() {
       if (byEndKey) {
         pressEnd();
       } else {
-        PostMessageW(controlOf(main, Control::Button7), BM_CLICK, 0, 0);
+        PostMessageW(controlOf(main, Control::StopButton), BM_CLICK, 0, 0);
       }
       waitUntil([&] { return runButtonShows(main); }, 5000);
       s.toIdle.push_back(nowMs() - t0);

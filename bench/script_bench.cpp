@@ -20,6 +20,7 @@
 #include "scriptfiles/script_file.h"
 #include "script/text.h"
 #include "tests/support/clock_win.h"
+#include "tests/support/no_messages.h"
 
 namespace {
 
@@ -27,9 +28,7 @@ using qelvo::bench::median;
 using qelvo::bench::pump;
 using qelvo::test::nowMs;
 
-struct NoMessages final : qelvo::MessageSink {
-  void show(std::string_view) override {}
-};
+using qelvo::test::NoMessages;
 
 std::string readFile(const wchar_t* path) {
   std::string bytes;
@@ -66,7 +65,7 @@ int main() {
   if (!window.create(GetModuleHandleW(nullptr))) return 1;
   ShowWindow(window.hwnd(), SW_SHOW);
   UpdateWindow(window.hwnd());
-  HWND list = window.control(qelvo::Control::ListView1);
+  HWND list = window.control(qelvo::Control::ScriptList);
   auto clickButton = [&](qelvo::Control c) {
     SendMessageW(window.hwnd(), WM_COMMAND, MAKEWPARAM(static_cast<int>(c), BN_CLICKED),
                  reinterpret_cast<LPARAM>(window.control(c)));
@@ -100,12 +99,12 @@ int main() {
     window.script().select(kRows / 2);
     pump();
     insert.push_back(timed([&] {
-      clickButton(qelvo::Control::Button3);  // before the selected row
+      clickButton(qelvo::Control::InsertDelayButton);  // before the selected row
       paint();
     }));
     window.script().select(kRows / 2);
     remove.push_back(timed([&] {
-      clickButton(qelvo::Control::Button5);
+      clickButton(qelvo::Control::DeleteButton);
       paint();
     }));
     pump();
@@ -137,11 +136,11 @@ int main() {
       Sleep(300);
       auto* main = static_cast<qelvo::MainWindow*>(w);
       stoppedAt = nowMs();
-      PostMessageW(main->hwnd(), WM_COMMAND, MAKEWPARAM(static_cast<int>(qelvo::Control::Button7), BN_CLICKED),
-                   reinterpret_cast<LPARAM>(main->control(qelvo::Control::Button7)));
+      PostMessageW(main->hwnd(), WM_COMMAND, MAKEWPARAM(static_cast<int>(qelvo::Control::StopButton), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(main->control(qelvo::Control::StopButton)));
       return 0;
     }, &window, 0, nullptr);
-    clickButton(qelvo::Control::Button6);
+    clickButton(qelvo::Control::RunButton);
     byStop.push_back(nowMs() - stoppedAt.load());
     WaitForSingleObject(clicker, INFINITE);
     CloseHandle(clicker);
@@ -163,8 +162,8 @@ int main() {
     pump();
   }
   // One pass, measured alone: 1000 passes with nothing to stop them.
-  SetWindowTextW(window.control(qelvo::Control::Edit3), L"1000");
-  for (int t = 0; t < kTrials; ++t) pass.push_back(timed([&] { clickButton(qelvo::Control::Button6); }) / 1000.0);
+  SetWindowTextW(window.control(qelvo::Control::RepeatBox), L"1000");
+  for (int t = 0; t < kTrials; ++t) pass.push_back(timed([&] { clickButton(qelvo::Control::RunButton); }) / 1000.0);
   std::printf("A run without waits (one tap line, 999999 passes) stopped 300 ms in: from Stop or End to the\n");
   std::printf("end of the run, ms, median / worst of %d.\n\n", kTrials);
   std::printf("| road | Qelvo | reference: one pass |\n|---|---:|---:|\n");

@@ -3,30 +3,47 @@
 // the thread start and the poll timer come in through HotkeyPlatform.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace qelvo {
 
-// An opaque routine, only ever compared by identity and handed back to the
-// platform to start; the Windows side stores its thread entry point here.
-using HotkeyCallback = void (*)();
+// What a hotkey does, with what it acts on; started on a thread of its own with
+// the record's id. A registration compares actions by identity, so one object
+// stands for one callback, and it must outlive its registration.
+class HotkeyAction {
+ public:
+  explicit HotkeyAction(std::function<void(int32_t id)> work) : work_(std::move(work)) {}
+  HotkeyAction(const HotkeyAction&) = delete;
+  HotkeyAction& operator=(const HotkeyAction&) = delete;
+
+  void operator()(int32_t id) const { work_(id); }
+
+ private:
+  std::function<void(int32_t)> work_;
+};
 
 struct HotkeyRecord {
-  int32_t id;               // 1000000 + 1-based position in the table
-  HotkeyCallback callback;  // started on a new thread with the id as its argument
-  int32_t keyCode;          // virtual-key code of the main key
-  int32_t modifierSet;      // Alt 1, Ctrl 2, Shift 4, left Windows 8; 0 = none may be held
-  int32_t secondKey;        // virtual-key code that must be held too; 0 = none
-  int32_t latch;            // 1 from the poll that sees the key down until one sees it up
+  int32_t id;                  // 1000000 + 1-based position in the table
+  const HotkeyAction* action;  // started on a new thread with the id as its argument
+  int32_t keyCode;             // virtual-key code of the main key
+  int32_t modifierSet;         // Alt 1, Ctrl 2, Shift 4, left Windows 8; 0 = none may be held
+  int32_t secondKey;           // virtual-key code that must be held too; 0 = none
+  int32_t latch;               // 1 from the poll that sees the key down until one sees it up
 };
 
 class HotkeyPlatform {
  public:
-  // The async key state of a virtual key: negative while the key is down.
+  // The async key state of a virtual key: negative while the key is down; bit 0
+  // set when it went down since the last read.
   virtual int16_t asyncKeyState(int32_t virtualKey) = 0;
-  // Starts the callback on a new thread with the id as its argument; not tracked.
-  virtual void startThread(HotkeyCallback callback, int32_t id) = 0;
+  // Whether the program's own input holds the key down: then the key state shows
+  // the program's key, not the user's.
+  virtual bool heldByProgram(int32_t virtualKey) = 0;
+  // Starts the action on a new thread with the id as its argument; not tracked.
+  virtual void startThread(const HotkeyAction& action, int32_t id) = 0;
   // Starts the 10 ms timer that calls pollHotkeys on the registering thread.
   virtual void startPollTimer() = 0;
 
@@ -41,8 +58,8 @@ class HotkeyRegistry {
 
   explicit HotkeyRegistry(HotkeyPlatform& platform) : platform_(platform) {}
 
-  // The id of the record for these keys, or 0 when another callback holds them.
-  int32_t registerHotkey(HotkeyCallback callback, int32_t keyCode, int32_t modifierSet = 0,
+  // The id of the record for these keys, or 0 when another action holds them.
+  int32_t registerHotkey(const HotkeyAction& action, int32_t keyCode, int32_t modifierSet = 0,
                          int32_t secondKey = 0);
   // One tick of the poll timer; allocates nothing.
   void pollHotkeys() noexcept;
@@ -52,6 +69,8 @@ class HotkeyRegistry {
 
  private:
   bool down(int32_t virtualKey) noexcept { return platform_.asyncKeyState(virtualKey) < 0; }
+  // A modifier that the program holds is no sign of the user's intent.
+  bool heldByUser(int32_t virtualKey) noexcept { return down(virtualKey) && !platform_.heldByProgram(virtualKey); }
 
   HotkeyPlatform& platform_;
   // Records never move or disappear, so a record's position and id stay fixed.

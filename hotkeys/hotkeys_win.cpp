@@ -1,10 +1,10 @@
 #include "hotkeys/hotkeys_win.h"
 
-#include <memory>
+#include <windows.h>
+
 #include <new>
 #include <utility>
 
-#include "hotkeys/hotkey_registry.h"
 #include "base/unique_handle_win.h"
 
 namespace qelvo {
@@ -13,173 +13,205 @@ namespace {
 constexpr UINT_PTR kPollTimerId = 6665;
 constexpr UINT kPollPeriodMs = 10;
 // With no key event for a while nothing can have changed, so the poll slows
-// down; it never stops, should the system withhold the events from us (a key
-// held a fifth of a second is still seen then).
+// down; a press shorter than that still leaves its mark in the key state.
 constexpr UINT kQuietPeriodMs = 200;
 // How long after a key event the poll stays at 10 ms: the async key state may
 // show the change only some tens of milliseconds after the event.
 constexpr DWORD kKeepPollingMs = 250;
-constexpr wchar_t kKeyEventClass[] = L"QelvoKeyEvents";
-
-VOID CALLBACK pollTimerProc(HWND, UINT, UINT_PTR, DWORD) noexcept;
-LRESULT CALLBACK keyEventProc(HWND, UINT, WPARAM, LPARAM) noexcept;
+// After a press that no key event announced, the system is withholding the
+// events from us: the poll keeps to 10 ms for this long after the last such press.
+constexpr DWORD kUnheardSpellMs = 10000;
+constexpr int16_t kWentDownSinceLastRead = 0x0001;
+constexpr wchar_t kPollWindowClass[] = L"QelvoHotkeyPoll";
 
 // Under Wine a thread takes milliseconds to start, which would add to every
 // hotkey's reaction; so the thread of the next firing is started ahead and waits
 // for it. Each firing still runs on a thread of its own.
 struct Firing {
   UniqueKernelHandle go{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
-  HotkeyCallback callback = nullptr;  // none: the thread ends unused
+  const HotkeyAction* action = nullptr;  // none: the thread ends unused
   int32_t id = 0;
 };
 
-DWORD WINAPI waitForFiring(LPVOID parameter) noexcept {
+DWORD WINAPI runFiring(LPVOID parameter) noexcept {
   std::unique_ptr<Firing> firing(static_cast<Firing*>(parameter));
   WaitForSingleObject(firing->go.get(), INFINITE);
-  const auto callback = reinterpret_cast<LPTHREAD_START_ROUTINE>(firing->callback);
-  const auto id = reinterpret_cast<LPVOID>(static_cast<intptr_t>(firing->id));
+  const HotkeyAction* action = firing->action;
+  const int32_t id = firing->id;
   firing.reset();
-  return callback != nullptr ? callback(id) : 0;
+  if (action == nullptr) return 0;
+  try {
+    (*action)(id);
+  } catch (...) {
+    // No exception leaves a thread entry.
+  }
+  return 0;
 }
 
-// The poll timer of the registering (UI) thread. Keyboard events of the whole
-// system (raw input, which takes nothing from anyone) wake it to 10 ms; idle it
-// ticks five times a second, so an idle program costs next to nothing.
-class WindowsHotkeyPlatform final : public HotkeyPlatform {
- public:
-  int16_t asyncKeyState(int32_t virtualKey) override { return static_cast<int16_t>(GetAsyncKeyState(virtualKey)); }
+// Starts a thread that waits for its firing; null when none can be started.
+Firing* startFiringThread() noexcept {
+  std::unique_ptr<Firing> firing(new (std::nothrow) Firing);
+  if (firing == nullptr || !firing->go) return nullptr;
+  UniqueKernelHandle thread(CreateThread(nullptr, 0, runFiring, firing.get(), 0, nullptr));
+  return thread ? firing.release() : nullptr;  // the thread owns it from here
+}
 
-  void startThread(HotkeyCallback callback, int32_t id) override {
-    if (Firing* next = std::exchange(next_, nullptr)) {
-      next->callback = callback;
-      next->id = id;
-      SetEvent(next->go.get());  // the waiting thread owns it from here
-    } else {
-      // Nobody waits for the thread: its handle is closed at once.
-      UniqueKernelHandle thread(CreateThread(nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(callback),
-                                             reinterpret_cast<LPVOID>(static_cast<intptr_t>(id)), 0, nullptr));
+}  // namespace
+
+// The poll timer lives on a message-only window of the registering (UI) thread,
+// which also hears every keyboard event of the system (raw input, which takes
+// nothing from anyone): an event wakes the poll to 10 ms; idle it ticks five times
+// a second, so an idle program costs next to nothing.
+class HotkeyPoll::Platform final : public HotkeyPlatform {
+ public:
+  explicit Platform(const InputActions& programInput) : programInput_(programInput) {}
+  ~Platform() { stop(); }
+
+  HotkeyRegistry registry{*this};
+
+  int16_t asyncKeyState(int32_t virtualKey) override {
+    const auto state = static_cast<int16_t>(GetAsyncKeyState(virtualKey));
+    const bool pressed = state < 0 || (state & kWentDownSinceLastRead) != 0;
+    if (polling_ && pressed && listening_ && GetTickCount() - lastKeyEvent_ > kKeepPollingMs) {
+      // A registered key down, or down and up again, since the last tick with no
+      // event heard for a while: the system withholds the events from us.
+      unheardPressAt_ = GetTickCount();
+      unheardPressSeen_ = true;
     }
-    prepareNextFiring();
+    return state;
+  }
+
+  bool heldByProgram(int32_t virtualKey) override { return programInput_.holdsKey(virtualKey); }
+
+  void startThread(const HotkeyAction& action, int32_t id) override {
+    Firing* firing = std::exchange(next_, nullptr);
+    if (firing == nullptr) firing = startFiringThread();
+    if (firing != nullptr) {
+      firing->action = &action;
+      firing->id = id;
+      SetEvent(firing->go.get());  // the waiting thread owns it from here
+    }
+    next_ = startFiringThread();
   }
 
   void startPollTimer() override {
-    keyEvents_ = createKeyEventWindow();
+    window_ = createPollWindow(this);
     listen(true);
     onKeyEvent();  // 10 ms for a while: a key already down is seen at once
   }
 
-  // While a run injects input, each injected key would wake the poll: it keeps
-  // to 10 ms then and listens to no key event.
   void setSteady(bool steady) noexcept {
-    if (timer_ == 0) return;
+    if (window_ == nullptr) return;
     listen(!steady);
     onKeyEvent();
   }
 
+  void hearKeyEvents(bool on) noexcept { deaf_ = !on; }
+
+  void stop() noexcept {
+    if (Firing* next = std::exchange(next_, nullptr)) SetEvent(next->go.get());  // ends unused
+    listen(false);
+    if (window_ != nullptr) {
+      KillTimer(window_, kPollTimerId);
+      DestroyWindow(window_);
+    }
+    window_ = nullptr;
+    period_ = 0;
+  }
+
+ private:
   void onKeyEvent() noexcept {
     lastKeyEvent_ = GetTickCount();
     setPeriod(kPollPeriodMs);
   }
 
-  void afterPoll() noexcept {
-    if (listening_ && GetTickCount() - lastKeyEvent_ > kKeepPollingMs) {
+  void onTick() noexcept {
+    polling_ = true;
+    registry.pollHotkeys();
+    polling_ = false;
+    const DWORD now = GetTickCount();
+    if (unheardPressSeen_ && now - unheardPressAt_ <= kUnheardSpellMs) {
+      setPeriod(kPollPeriodMs);
+    } else if (listening_ && now - lastKeyEvent_ > kKeepPollingMs) {
+      unheardPressSeen_ = false;
       setPeriod(kQuietPeriodMs);
       // Not at registration: at program start the window comes first.
-      prepareNextFiring();
+      if (next_ == nullptr) next_ = startFiringThread();
     }
   }
 
-  void stopPollTimer() noexcept {
-    if (Firing* next = std::exchange(next_, nullptr)) SetEvent(next->go.get());  // ends unused
-    listen(false);
-    if (timer_ != 0) KillTimer(nullptr, timer_);
-    timer_ = 0;
-    if (keyEvents_) DestroyWindow(keyEvents_);
-    keyEvents_ = nullptr;
-  }
-
- private:
-  // Without an event or a thread the next firing starts its own thread.
-  void prepareNextFiring() noexcept {
-    if (next_ != nullptr) return;
-    std::unique_ptr<Firing> firing(new (std::nothrow) Firing);
-    if (firing == nullptr || !firing->go) return;
-    UniqueKernelHandle thread(CreateThread(nullptr, 0, waitForFiring, firing.get(), 0, nullptr));
-    if (thread) next_ = firing.release();
-  }
-
   void setPeriod(UINT period) noexcept {
-    if (timer_ != 0 && period == period_) return;
-    // A thread timer: with no window the id is only a request the first time;
-    // the system's id, kept, then names it to change its period or stop it.
-    timer_ = SetTimer(nullptr, timer_ != 0 ? timer_ : kPollTimerId, period, pollTimerProc);
-    period_ = period;
+    if (window_ == nullptr || period == period_) return;
+    // The same window and id: a new period for the one timer.
+    if (SetTimer(window_, kPollTimerId, period, nullptr) != 0) period_ = period;
   }
 
   // Every keyboard event of the system to the window, or none. Without them the
   // poll keeps to 10 ms throughout.
   void listen(bool on) noexcept {
-    if (keyEvents_ != nullptr && on != listening_) {
+    if (window_ != nullptr && on != listening_) {
       const DWORD flags = on ? RIDEV_INPUTSINK : RIDEV_REMOVE;
-      RAWINPUTDEVICE keyboard{1, 6, flags, on ? keyEvents_ : nullptr};  // generic desktop: keyboard
+      RAWINPUTDEVICE keyboard{1, 6, flags, on ? window_ : nullptr};  // generic desktop: keyboard
       if (RegisterRawInputDevices(&keyboard, 1, sizeof keyboard)) listening_ = on;
     }
   }
 
-  static HWND createKeyEventWindow() noexcept {
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSW cls{};
-    cls.lpfnWndProc = keyEventProc;
-    cls.hInstance = instance;
-    cls.lpszClassName = kKeyEventClass;
-    RegisterClassW(&cls);
-    return CreateWindowExW(0, kKeyEventClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+  static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    if (message == WM_NCCREATE) {
+      const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Platform*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self != nullptr) {
+      if (message == WM_TIMER && wParam == kPollTimerId) {
+        self->onTick();
+        return 0;
+      }
+      if (message == WM_INPUT && !self->deaf_) self->onKeyEvent();
+      if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
   }
 
-  UINT_PTR timer_ = 0;
+  static HWND createPollWindow(Platform* self) noexcept {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = windowProc;
+    cls.hInstance = instance;
+    cls.lpszClassName = kPollWindowClass;
+    RegisterClassW(&cls);  // fails harmlessly when a former poll registered it
+    return CreateWindowExW(0, kPollWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, self);
+  }
+
+  const InputActions& programInput_;
+  HWND window_ = nullptr;  // message-only: the timer and the key events
   UINT period_ = 0;
-  HWND keyEvents_ = nullptr;  // message-only
   bool listening_ = false;
+  bool deaf_ = false;    // the test seam
+  bool polling_ = false;  // inside a tick
   DWORD lastKeyEvent_ = 0;
+  bool unheardPressSeen_ = false;
+  DWORD unheardPressAt_ = 0;
   Firing* next_ = nullptr;  // owned by its waiting thread
 };
 
-WindowsHotkeyPlatform platform;
-// Touched by the UI thread only: registrations, the poll and the release. Freed at
-// process exit too, should the program end without releasing it.
-std::unique_ptr<HotkeyRegistry> registry;
+HotkeyPoll::HotkeyPoll(const InputActions& programInput) : platform_(std::make_unique<Platform>(programInput)) {}
 
-VOID CALLBACK pollTimerProc(HWND, UINT, UINT_PTR, DWORD) noexcept {
-  if (registry != nullptr) registry->pollHotkeys();
-  platform.afterPoll();
-}
+HotkeyPoll::~HotkeyPoll() = default;
 
-LRESULT CALLBACK keyEventProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-  if (message == WM_INPUT) platform.onKeyEvent();
-  return DefWindowProcW(window, message, wParam, lParam);
-}
-
-}  // namespace
-
-void createHotkeyRegistry() {
-  releaseHotkeyRegistry();
-  registry.reset(new (std::nothrow) HotkeyRegistry(platform));
-}
-
-void setHotkeyPollSteady(bool steady) { platform.setSteady(steady); }
-
-void releaseHotkeyRegistry() {
-  platform.stopPollTimer();
-  registry.reset();
-}
-
-int32_t registerHotkey(LPTHREAD_START_ROUTINE callback, int32_t keyCode, int32_t modifiers, int32_t secondKey) {
-  if (registry == nullptr) return 0;
+int32_t HotkeyPoll::registerHotkey(const HotkeyAction& action, int32_t keyCode, int32_t modifiers,
+                                   int32_t secondKey) {
   try {
-    return registry->registerHotkey(reinterpret_cast<HotkeyCallback>(callback), keyCode, modifiers, secondKey);
+    return platform_->registry.registerHotkey(action, keyCode, modifiers, secondKey);
   } catch (const std::bad_alloc&) {
     return 0;  // out of memory: the key stays unregistered, like a taken one
   }
 }
+
+void HotkeyPoll::setSteady(bool steady) { platform_->setSteady(steady); }
+
+void HotkeyPoll::stop() { platform_->stop(); }
+
+void HotkeyPoll::hearKeyEvents(bool on) { platform_->hearKeyEvents(on); }
 
 }  // namespace qelvo

@@ -71,6 +71,12 @@ UniqueKernelHandle createTimer() {
   return timer;
 }
 
+// The async key state may show a key's release some tens of milliseconds after
+// the event was sent (longer while a low-level hook runs somewhere).
+constexpr DWORD kReleaseShowsWithinMs = 100;
+
+size_t keySlot(int32_t virtualKey) { return static_cast<size_t>(virtualKey) & 0xFF; }
+
 void sendKey(int32_t virtualKey, DWORD flags) {
   INPUT record{};
   record.type = INPUT_KEYBOARD;
@@ -125,12 +131,14 @@ void waitPumping(int32_t milliseconds) {
 }
 
 void WindowsInputActions::keyDown(int32_t virtualKey, bool extended) {
+  held_[keySlot(virtualKey)].store(true);  // before the key state can show it
   sendKey(virtualKey, extended ? KEYEVENTF_EXTENDEDKEY : 0);
   qelvo::waitPumping(50);
 }
 
 void WindowsInputActions::keyUp(int32_t virtualKey, bool extended) {
   sendKey(virtualKey, KEYEVENTF_KEYUP | (extended ? KEYEVENTF_EXTENDEDKEY : 0));
+  markReleased(virtualKey);
   qelvo::waitPumping(50);
 }
 
@@ -138,13 +146,26 @@ void WindowsInputActions::tapKey(int32_t virtualKey) {
   const auto vk = static_cast<BYTE>(virtualKey);
   keybd_event(vk, 0, 0, 0);
   keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
+  markReleased(virtualKey);
 }
 
-void WindowsInputActions::clickMouse(int32_t button) {
-  if (button == 1) {
+void WindowsInputActions::markReleased(int32_t virtualKey) {
+  // The release time first: the key never looks like nobody's while it may still show down.
+  releasedAt_[keySlot(virtualKey)].store(GetTickCount() | 1);
+  held_[keySlot(virtualKey)].store(false);
+}
+
+bool WindowsInputActions::holdsKey(int32_t virtualKey) const {
+  if (held_[keySlot(virtualKey)].load()) return true;
+  const uint32_t released = releasedAt_[keySlot(virtualKey)].load();
+  return released != 0 && GetTickCount() - released < kReleaseShowsWithinMs;
+}
+
+void WindowsInputActions::clickMouse(MouseButton button) {
+  if (button == MouseButton::Left) {
     mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
     mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
-  } else if (button == 2) {
+  } else if (button == MouseButton::Right) {
     mouse_event(MOUSEEVENTF_RIGHTDOWN, 0, 0, 0, 0);
     mouse_event(MOUSEEVENTF_RIGHTUP, 0, 0, 0, 0);
   }
@@ -154,16 +175,10 @@ void WindowsInputActions::moveCursor(int32_t x, int32_t y) { SetCursorPos(x, y);
 
 void WindowsInputActions::waitPumping(int32_t milliseconds) { qelvo::waitPumping(milliseconds); }
 
-int32_t WindowsInputActions::cursorX() {
+ScreenPoint WindowsInputActions::cursorPosition() {
   POINT p{};
   GetCursorPos(&p);
-  return p.x;
-}
-
-int32_t WindowsInputActions::cursorY() {
-  POINT p{};
-  GetCursorPos(&p);
-  return p.y;
+  return {p.x, p.y};
 }
 
 int64_t WindowsInputActions::microsecondsNow() {

@@ -1,6 +1,10 @@
 #pragma once
 // Input actions through the system's input functions, and the timed wait that
 // keeps the calling thread's messages flowing.
+#include <array>
+#include <atomic>
+#include <cstdint>
+
 #include "script/input_actions.h"
 
 namespace qelvo {
@@ -14,13 +18,21 @@ class WindowsInputActions final : public InputActions {
   void keyDown(int32_t virtualKey, bool extended = false) override;
   void keyUp(int32_t virtualKey, bool extended = false) override;
   void tapKey(int32_t virtualKey) override;
-  void clickMouse(int32_t button) override;
+  void clickMouse(MouseButton button) override;
   void moveCursor(int32_t x, int32_t y) override;
   void waitPumping(int32_t milliseconds) override;
-  int32_t cursorX() override;
-  int32_t cursorY() override;
+  ScreenPoint cursorPosition() override;
+  bool holdsKey(int32_t virtualKey) const override;
   int64_t microsecondsNow() override;
   void pumpMessages() override;
+
+ private:
+  void markReleased(int32_t virtualKey);
+
+  // Per virtual key, changed by whichever thread runs: down from keyDown until
+  // keyUp, and the tick of the last release that these actions sent (0: none).
+  std::array<std::atomic<bool>, 256> held_{};
+  std::array<std::atomic<uint32_t>, 256> releasedAt_{};
 };
 
 }  // namespace qelvo

@@ -5,6 +5,14 @@
 
 namespace qelvo {
 
+enum class MouseButton { Left = 1, Right = 2 };
+
+// A position in screen pixels.
+struct ScreenPoint {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
 class InputActions {
  public:
   // Each sends one event, then waits 50 ms (pumping messages).
@@ -12,12 +20,16 @@ class InputActions {
   virtual void keyUp(int32_t virtualKey, bool extended = false) = 0;
   // Press and release at once, no wait.
   virtual void tapKey(int32_t virtualKey) = 0;
-  // 1 left, 2 right; one click where the pointer is, no wait.
-  virtual void clickMouse(int32_t button) = 0;
+  // One click where the pointer is, no wait.
+  virtual void clickMouse(MouseButton button) = 0;
   virtual void moveCursor(int32_t x, int32_t y) = 0;
   virtual void waitPumping(int32_t milliseconds) = 0;
-  virtual int32_t cursorX() = 0;
-  virtual int32_t cursorY() = 0;
+  // x and y read together: a pointer on the move never gives a position it never had.
+  virtual ScreenPoint cursorPosition() = 0;
+  // Whether a key is down because these actions pressed it (and have not yet
+  // released it, or only just): the key state then shows the program's key, not
+  // the user's. Any thread.
+  virtual bool holdsKey(int32_t virtualKey) const = 0;
   // A steady clock, for the runner's yields between lines.
   virtual int64_t microsecondsNow() = 0;
   // Processes the calling thread's pending messages as waitPumping does, without waiting.

@@ -159,7 +159,7 @@ void ScriptRunner::executeLine(const RecognisedLine& step, const KeyName* key) {
       if (key != nullptr) input_.tapKey(key->code);
       return;
     case LineForm::Click:
-      input_.clickMouse(static_cast<int32_t>(step.button));
+      input_.clickMouse(step.button);
       return;
     case LineForm::Delay:
       input_.waitPumping(step.milliseconds);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "script/input_actions.h"
 #include "script/messages.h"
 
 namespace qelvo {
@@ -60,7 +61,6 @@ void appendLine(ScriptList& list, std::string_view line);
 void deleteSelectedLine(ScriptList& list);
 
 enum class LineForm { None, Hold, Tap, Click, Delay, Move };
-enum class MouseButton { Left = 1, Right = 2 };
 
 // What a line means to the runner. A line that passes a form's test but lacks a
 // member its extraction needs is `complete == false` and does nothing.

@@ -7,7 +7,8 @@
 //   wait begin / wait end           (--wait: the UI thread sits in waitPumping)
 //   exit ticks=<poll timer ticks the UI thread dispatched>
 //   phase <n> <none|poll|bare> ticks=<poll timer ticks so far>   (--phases)
-// Options: --no-poll (registers nothing), --bare-poll (registers nothing; a plain
+// Options: --unheard (keyboard events never reach the poll, as where the system withholds them),
+// --no-poll (registers nothing), --bare-poll (registers nothing; a plain
 // 10 ms thread timer reads Home and End, the poll without its wake-ups cut), --wait (the UI thread waits in waitPumping
 // instead of running a message loop), --lifetime <ms> (default 30000), --phases <ms> (starts with nothing
 // registered; every <ms> goes on to the next of poll, none, bare, bare, none, poll, ..., so that each
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "hotkeys/hotkeys_win.h"
 #include "platform/input_actions_win.h"
@@ -42,16 +44,25 @@ void say(const char* format, ...) {
   std::fflush(stdout);
 }
 
-DWORD WINAPI onHome(LPVOID argument) {
-  say("fired home arg=%lld thread=%lu ui=%lu\n", static_cast<long long>(reinterpret_cast<intptr_t>(argument)),
-      GetCurrentThreadId(), uiThread);
-  return 0;
+const qelvo::HotkeyAction onHome{[](int32_t id) {
+  say("fired home arg=%lld thread=%lu ui=%lu\n", static_cast<long long>(id), GetCurrentThreadId(), uiThread);
+}};
+const qelvo::HotkeyAction onEnd{[](int32_t id) {
+  say("fired end arg=%lld thread=%lu ui=%lu\n", static_cast<long long>(id), GetCurrentThreadId(), uiThread);
+}};
+
+qelvo::WindowsInputActions programInput;
+std::unique_ptr<qelvo::HotkeyPoll> hotkeys;
+bool unheard = false;  // --unheard: the keyboard events never reach the poll
+
+void createHotkeys() {
+  hotkeys = std::make_unique<qelvo::HotkeyPoll>(programInput);
+  if (unheard) hotkeys->hearKeyEvents(false);
 }
 
-DWORD WINAPI onEnd(LPVOID argument) {
-  say("fired end arg=%lld thread=%lu ui=%lu\n", static_cast<long long>(reinterpret_cast<intptr_t>(argument)),
-      GetCurrentThreadId(), uiThread);
-  return 0;
+void releaseHotkeys() {
+  if (hotkeys) hotkeys->stop();
+  hotkeys.reset();
 }
 
 VOID CALLBACK barePoll(HWND, UINT, UINT_PTR, DWORD) {
@@ -62,16 +73,16 @@ VOID CALLBACK barePoll(HWND, UINT, UINT_PTR, DWORD) {
 enum class Way { none, poll, bare };
 
 void registerHomeAndEnd() {
-  const int32_t home = qelvo::registerHotkey(onHome, VK_HOME);
-  const int32_t end = qelvo::registerHotkey(onEnd, VK_END);
+  const int32_t home = hotkeys->registerHotkey(onHome, VK_HOME);
+  const int32_t end = hotkeys->registerHotkey(onEnd, VK_END);
   say("registered home=%d end=%d\n", home, end);
 }
 
 void enter(Way way) {
   static Way current = Way::none;
   if (current == Way::poll) {
-    qelvo::releaseHotkeyRegistry();
-    qelvo::createHotkeyRegistry();
+    releaseHotkeys();
+    createHotkeys();
   }
   if (current == Way::bare) KillTimer(nullptr, barePollTimer);
   if (way == Way::poll) registerHomeAndEnd();
@@ -109,7 +120,8 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 void dispatch(const MSG& msg) {
-  if (msg.message == WM_TIMER && msg.hwnd == nullptr) ++pollTicks;
+  // The bare poll's thread timer, or the poll's on its own window.
+  if (msg.message == WM_TIMER && (msg.hwnd == nullptr || msg.wParam == 6665)) ++pollTicks;
   TranslateMessage(&msg);
   DispatchMessageW(&msg);
 }
@@ -123,6 +135,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--no-poll") == 0) poll = false;
     if (std::strcmp(argv[i], "--bare-poll") == 0) poll = false, bare = true;
     if (std::strcmp(argv[i], "--wait") == 0) waitMode = true;
+    if (std::strcmp(argv[i], "--unheard") == 0) unheard = true;
     if (std::strcmp(argv[i], "--lifetime") == 0 && i + 1 < argc) lifetime = static_cast<UINT>(std::atoi(argv[++i]));
     if (std::strcmp(argv[i], "--phases") == 0 && i + 1 < argc) {
       poll = false;
@@ -146,7 +159,7 @@ int main(int argc, char** argv) {
   UpdateWindow(window);
   SetTimer(window, kLifetimeTimer, lifetime, nullptr);
 
-  qelvo::createHotkeyRegistry();
+  createHotkeys();
   if (poll) enter(Way::poll);
   if (bare) enter(Way::bare);
   if (phaseMs > 0) SetTimer(window, kPhaseTimer, phaseMs, nullptr);
@@ -162,7 +175,7 @@ int main(int argc, char** argv) {
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) dispatch(msg);
   }
-  qelvo::releaseHotkeyRegistry();
+  releaseHotkeys();
   say("exit ticks=%ld\n", pollTicks);
   return 0;
 }

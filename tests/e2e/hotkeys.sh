@@ -75,11 +75,35 @@ expect_fired end 3 "End pressed alone again fires"
 
 press_key Home 0.2
 expect_fired home 1 "Home fires its own callback"
+
+# Short taps while idle (the poll ticks five times a second between key events).
+tap_keys() {  # key, taps: 60 ms each, at every phase of the idle tick
+  local i
+  for i in $(seq "$2"); do
+    xdotool keydown "$1"; sleep 0.06; xdotool keyup "$1"
+    sleep "0.$((30 + 7 * i))"
+  done
+}
+sleep 0.5
+tap_keys End 6
+expect_fired end 9 "every 60 ms End tap while idle fires"
 check_firing_lines end 1000002
 check_firing_lines home 1000001
 stop_probe
 ticks=$(sed -n 's/^exit ticks=//p' "$log")
 [ "${ticks:-0}" -gt 0 ] || fail "no poll tick was dispatched"
+
+echo "== keyboard events withheld from the poll"
+start_probe --unheard
+sleep 0.5
+tap_keys End 8
+expect_fired end 8 "every 60 ms End tap fires without key events"
+sleep 0.5
+tap_keys Home 4
+expect_fired home 4 "every 60 ms Home tap fires without key events"
+press_key End 0.3 shift
+expect_fired end 8 "End with the user's Shift held fires nothing without key events"
+stop_probe
 
 echo "== UI thread inside a pumping wait"
 start_probe --wait

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every run can be stopped and the window always answers: a script without
 # waits (999999 passes) stopped by Stop and by End, whichever road started it;
+# End stops a run that holds Shift most of the time, within the pass in progress;
 # a burst of 30 End presses ends in a state the window shows as it is, with no
 # key left down; a 20000-row script loads at once.
 source "$(dirname "$0")/common.bash"
@@ -60,6 +61,47 @@ sleep 0.5
 press_key End
 wait_for 5 state_is idle || fail "End did not stop a run started with End"
 input_has_stopped || fail "input went on after the second End"
+
+# A script that holds Shift most of the time: the poll does not take the run's own
+# Shift for the user's, so End (held 0.2 s) stops it within the pass in progress,
+# on either road, and Shift is let go.
+write_script shift "按住Shift键1秒" "延时20毫秒"
+pass_ms=1120  # 50 ms to press, 1000 held, 50 to release, a 20 ms wait
+load_script shift
+expect_rows $'按住Shift键1秒\n延时20毫秒'
+shift_events() { grep -aEc "^hook key $1 vk=(16|160) " "$log" || true; }
+more_shift_downs_than() { [ "$(shift_events down)" -gt "$1" ]; }
+stop_with_end_inside_a_hold() {  # the road that started the run
+  focus_target
+  local downs_before down_at last_at lines now
+  downs_before=$(shift_events down)
+  wait_for 5 more_shift_downs_than "$downs_before" || fail "no pass began ($1)"
+  sleep 0.3  # into the pass's hold
+  down_at=$(now_ms)
+  xdotool keydown End; sleep 0.2; xdotool keyup End
+  # The time of the last event the target sees: the end of the pass in progress.
+  last_at=$down_at; lines=$(log_lines)
+  for _ in $(seq 120); do
+    sleep 0.02
+    now=$(log_lines)
+    if [ "$now" != "$lines" ]; then lines=$now; last_at=$(now_ms); fi
+  done
+  state_is idle || fail "End did not stop a run holding Shift ($1)"
+  local took=$((last_at - down_at))
+  echo "$1: End down to the run's last event: $took ms (one pass: $pass_ms ms)"
+  [ "$took" -le $((pass_ms + 50)) ] || fail "the run holding Shift went on $took ms after End ($1)"
+  input_has_stopped || fail "input went on after End stopped the run holding Shift ($1)"
+  [ "$(shift_events down)" = "$(shift_events up)" ] \
+    || fail "Shift went down $(shift_events down) times and up $(shift_events up) times ($1)"
+}
+click_control 按钮6
+wait_for 10 state_is running || fail "the Run button did not start the Shift script"
+stop_with_end_inside_a_hold "Run button"
+focus_target
+press_key End 0.2
+wait_for 10 state_is running || fail "End did not start the Shift script"
+stop_with_end_inside_a_hold "End"
+[ "$(shift_events down)" -gt 0 ] || fail "the target saw no Shift"
 
 # A burst of 30 End presses on a script that holds a key.
 write_script hold "按住F3键0秒" "按键盘F2键一次"

@@ -287,7 +287,7 @@ int main(int argc, char** argv) {
     for (const qelvo::ControlSpec& c : qelvo::kMainWindowControls) printControl(main, c);
     return 0;
   }
-  const qelvo::Control list = qelvo::Control::ListView1;
+  const qelvo::Control list = qelvo::Control::ScriptList;
   if (command == "rows") return listRows(control(main, list));
   if (command == "rowrect" && argc > 2) return rowRect(control(main, list), atoi(argv[2]));
   if (command == "shown") {

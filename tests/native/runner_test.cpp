@@ -2,6 +2,7 @@
 
 #include "script/script_model.h"
 #include "scriptfiles/script_file.h"
+#include "support/quiet_input.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ struct FakeView final : RunnerView, ScriptList {
 
 // Records each call with the fake clock's time and advances the clock as the
 // real actions would take: 50 ms for keyDown and keyUp, the asked time for a wait.
-struct FakeInput final : InputActions {
+struct FakeInput final : test::QuietInput {
   Events* events = nullptr;
   int64_t now = 0;
   int waits = 0;
@@ -90,7 +91,7 @@ struct FakeInput final : InputActions {
     now += tapMilliseconds;
   }
   int64_t tapMilliseconds = 0;
-  void clickMouse(int32_t button) override { record("clickMouse " + std::to_string(button), "clickMouse"); }
+  void clickMouse(MouseButton button) override { record("clickMouse " + std::to_string(static_cast<int>(button)), "clickMouse"); }
   void moveCursor(int32_t x, int32_t y) override {
     record("moveCursor " + std::to_string(x) + " " + std::to_string(y), "moveCursor");
   }
@@ -102,8 +103,6 @@ struct FakeInput final : InputActions {
     record("wait " + std::to_string(ms), "wait");
     if (ms > 0) now += ms;
   }
-  int32_t cursorX() override { return 0; }
-  int32_t cursorY() override { return 0; }
   int64_t microsecondsNow() override { return now * 1000; }
   void pumpMessages() override {
     ++pumps;
@@ -231,23 +230,14 @@ TEST(ScriptRunner, RunWithoutWaitsYieldsEveryTenMillisecondsAndStopsAtItsPassBou
 // Input for runs on many threads at once: counts taps, and the presses that
 // have made their choice (a press that starts a run taps before long).
 thread_local bool t_tapped = false;
-struct CountingInput final : InputActions {
+struct CountingInput final : test::QuietInput {
   std::atomic<long> taps{0};
   std::atomic<int> decided{0};
-  void keyDown(int32_t, bool) override {}
-  void keyUp(int32_t, bool) override {}
   void tapKey(int32_t) override {
     ++taps;
     if (!t_tapped) ++decided;
     t_tapped = true;
   }
-  void clickMouse(int32_t) override {}
-  void moveCursor(int32_t, int32_t) override {}
-  void waitPumping(int32_t) override {}
-  int32_t cursorX() override { return 0; }
-  int32_t cursorY() override { return 0; }
-  int64_t microsecondsNow() override { return 0; }
-  void pumpMessages() override {}
 };
 
 // Shows the state from whichever thread reports a change, as a posted message would.

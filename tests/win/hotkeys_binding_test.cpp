@@ -9,7 +9,10 @@
 #include <tlhelp32.h>
 
 #include <atomic>
+#include <memory>
 #include <set>
+
+#include "tests/support/quiet_input.h"
 
 namespace qelvo {
 namespace {
@@ -26,18 +29,19 @@ struct Seen {
 Seen seen;
 Seen otherSeen;
 
-DWORD WINAPI keyCallback(LPVOID argument) {
+const HotkeyAction keyCallback{[](int32_t id) {
   seen.threadId = GetCurrentThreadId();
-  seen.argument = reinterpret_cast<intptr_t>(argument);
+  seen.argument = id;
   ++seen.firings;
-  return 0;
-}
-DWORD WINAPI otherCallback(LPVOID argument) {
+}};
+const HotkeyAction otherCallback{[](int32_t id) {
   otherSeen.threadId = GetCurrentThreadId();
-  otherSeen.argument = reinterpret_cast<intptr_t>(argument);
+  otherSeen.argument = id;
   ++otherSeen.firings;
-  return 0;
-}
+}};
+
+// The poll's timer: its window's, with the poll's id.
+bool isPollTick(const MSG& msg) { return msg.message == WM_TIMER && msg.hwnd != nullptr && msg.wParam == 6665; }
 
 void sendKey(WORD key, bool down) {
   INPUT input{};
@@ -47,16 +51,16 @@ void sendKey(WORD key, bool down) {
   ASSERT_EQ(SendInput(1, &input, sizeof input), 1u);
 }
 
-// Dispatches this thread's messages for the given time; collects the ids of the
-// window-less timers that ticked.
-std::set<UINT_PTR> pumpFor(DWORD milliseconds) {
-  std::set<UINT_PTR> timers;
+// Dispatches this thread's messages for the given time; collects the windows
+// whose poll timer ticked.
+std::set<HWND> pumpFor(DWORD milliseconds) {
+  std::set<HWND> timers;
   const ULONGLONG end = GetTickCount64() + milliseconds;
   for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_TIMER && msg.hwnd == nullptr) timers.insert(msg.wParam);
+      if (isPollTick(msg)) timers.insert(msg.hwnd);
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
@@ -79,10 +83,25 @@ class HotkeyBinding : public testing::Test {
     createHotkeyRegistry();
   }
   void TearDown() override {
-    for (WORD key : {kKey, kOtherKey, WORD{VK_CONTROL}, WORD{VK_LWIN}, WORD{VK_RWIN}}) sendKey(key, false);
+    for (WORD key : {kKey, kOtherKey, WORD{VK_CONTROL}, WORD{VK_SHIFT}, WORD{VK_LWIN}, WORD{VK_RWIN}})
+      sendKey(key, false);
     releaseHotkeyRegistry();
     pumpFor(50);
   }
+  void createHotkeyRegistry() { hotkeys = std::make_unique<HotkeyPoll>(programInput); }
+  void releaseHotkeyRegistry() {
+    if (hotkeys) hotkeys->stop();
+    hotkeys.reset();
+  }
+  int32_t registerHotkey(const HotkeyAction& action, int32_t key) { return hotkeys->registerHotkey(action, key); }
+  void setHotkeyPollSteady(bool steady) { hotkeys->setSteady(steady); }
+
+  // The keys the program's own input holds: none, unless a test says so.
+  struct ProgramInput final : test::QuietInput {
+    std::set<int32_t> held;
+    bool holdsKey(int32_t virtualKey) const override { return held.count(virtualKey) != 0; }
+  } programInput;
+  std::unique_ptr<HotkeyPoll> hotkeys;
   // A press held over several polls, and its release seen by a poll as well.
   void press(WORD key, DWORD holdMs = 150) {
     sendKey(key, true);
@@ -116,7 +135,7 @@ TEST_F(HotkeyBinding, FiresOncePerPressOnAWorkerThreadWithItsId) {
 HANDLE g_release = nullptr;
 std::atomic<int> g_blockingFirings{0};
 std::atomic<DWORD> g_firstThread{0};
-DWORD WINAPI blockingCallback(LPVOID) {
+const HotkeyAction blockingCallback{[](int32_t) {
   if (g_blockingFirings++ == 0) {
     g_firstThread = GetCurrentThreadId();
     WaitForSingleObject(g_release, 5000);
@@ -124,8 +143,7 @@ DWORD WINAPI blockingCallback(LPVOID) {
     seen.threadId = GetCurrentThreadId();
   }
   ++seen.firings;
-  return 0;
-}
+}};
 
 TEST_F(HotkeyBinding, EachFiringRunsOnAThreadOfItsOwnWhileTheLastStillRuns) {
   g_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -220,7 +238,7 @@ int ticksIn(DWORD milliseconds) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_TIMER && msg.hwnd == nullptr) ++ticks;
+      if (isPollTick(msg)) ++ticks;
       DispatchMessageW(&msg);
     }
   }
@@ -301,6 +319,47 @@ TEST_F(HotkeyBinding, FiringLeavesNoHandleBehind) {
   }
   pumpFor(100);  // let the last threads end
   EXPECT_LT(nextHandleValue(), before + 5 * 4);  // handles go in steps of 4: ten kept ones would show
+}
+
+// End must stop a run whose script holds a modifier: the program's own Shift is
+// not the user's. The user's Shift still blocks.
+TEST_F(HotkeyBinding, AModifierTheProgramHoldsDoesNotBlockTheUsersDoes) {
+  ASSERT_EQ(registerHotkey(keyCallback, kKey), 1000001);
+  programInput.held = {VK_SHIFT};
+  sendKey(VK_SHIFT, true);
+  press(kKey);
+  EXPECT_TRUE(pumpUntil(seen.firings, 1));
+  programInput.held.clear();  // the same Shift, now the user's
+  press(kKey);
+  sendKey(VK_SHIFT, false);
+  pumpFor(60);
+  EXPECT_EQ(seen.firings, 1);
+}
+
+// A 60 ms tap while idle, with the keyboard events reaching the poll and with
+// them withheld: every one fires. Withheld, the first is seen by the mark it
+// leaves in the key state; the poll then keeps to 10 ms.
+TEST_F(HotkeyBinding, EveryShortIdleTapFiresWithOrWithoutKeyEvents) {
+  for (const bool heard : {true, false}) {
+    SCOPED_TRACE(heard ? "events heard" : "events withheld");
+    releaseHotkeyRegistry();
+    createHotkeyRegistry();
+    seen.firings = 0;
+    hotkeys->hearKeyEvents(heard);
+    ASSERT_EQ(registerHotkey(keyCallback, kKey), 1000001);
+    pumpFor(400);  // idle: five ticks a second
+    for (int tap = 1; tap <= 8; ++tap) {
+      sendKey(kKey, true);
+      pumpFor(60);
+      sendKey(kKey, false);
+      EXPECT_TRUE(pumpUntil(seen.firings, tap)) << "tap " << tap;
+      if (tap == 1 && !heard) {
+        EXPECT_GE(ticksIn(200), 10);  // at 10 ms since the unheard tap
+      }
+      pumpFor(static_cast<DWORD>(100 + 70 * tap));  // taps at every phase of the slow tick
+    }
+    EXPECT_EQ(seen.firings, 8);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "tests/support/clock_win.h"
+#include "tests/support/no_messages.h"
+#include "tests/support/no_window.h"
 #include "platform/input_actions_win.h"
 
 #include <gtest/gtest.h>
@@ -299,33 +301,27 @@ TEST(InjectedInput, ClickIsDownAndUpWhereThePointerIs) {
   input.moveCursor(300, 200);
   recorder.take(0);
   const struct {
-    int32_t button;
+    MouseButton button;
     WPARAM down, up;
-  } cases[] = {{1, WM_LBUTTONDOWN, WM_LBUTTONUP}, {2, WM_RBUTTONDOWN, WM_RBUTTONUP}};
+  } cases[] = {{MouseButton::Left, WM_LBUTTONDOWN, WM_LBUTTONUP}, {MouseButton::Right, WM_RBUTTONDOWN, WM_RBUTTONUP}};
   for (const auto& c : cases) {
     input.clickMouse(c.button);
     const auto events = recorder.take(2);
-    ASSERT_EQ(events.size(), 2u) << c.button << ": a move or another event came with the click";
-    EXPECT_EQ(events[0].message, c.down) << c.button;
-    EXPECT_EQ(events[1].message, c.up) << c.button;
+    ASSERT_EQ(events.size(), 2u) << static_cast<int>(c.button) << ": a move or another event came with the click";
+    EXPECT_EQ(events[0].message, c.down) << static_cast<int>(c.button);
+    EXPECT_EQ(events[1].message, c.up) << static_cast<int>(c.button);
     for (const Event& e : events) {
-      EXPECT_EQ(e.flags, static_cast<DWORD>(LLMHF_INJECTED)) << c.button;
-      EXPECT_EQ(e.pt.x, 300) << c.button;
-      EXPECT_EQ(e.pt.y, 200) << c.button;
+      EXPECT_EQ(e.flags, static_cast<DWORD>(LLMHF_INJECTED)) << static_cast<int>(c.button);
+      EXPECT_EQ(e.pt.x, 300) << static_cast<int>(c.button);
+      EXPECT_EQ(e.pt.y, 200) << static_cast<int>(c.button);
     }
-    EXPECT_EQ(input.cursorX(), 300);
-    EXPECT_EQ(input.cursorY(), 200);
+    EXPECT_EQ(input.cursorPosition().x, 300);
+    EXPECT_EQ(input.cursorPosition().y, 200);
   }
 }
 
-// The runner's view of a window that shows nothing.
-struct NoWindow final : RunnerView {
-  std::string repeatText() override { return "1"; }
-  void runStateChanged() override {}
-};
-struct NoMessages final : MessageSink {
-  void show(std::string_view) override {}
-};
+using test::NoMessages;
+using test::NoWindow;
 
 ScriptRunner* g_exiting = nullptr;
 void CALLBACK releaseOnFirstTick(HWND, UINT, UINT_PTR id, DWORD) {
@@ -380,10 +376,38 @@ TEST(Pointer, MoveThenReadBack) {
   const POINT places[] = {{0, 0}, {123, 456}, {right, bottom}, {640, 1}};
   for (const POINT& p : places) {
     input.moveCursor(p.x, p.y);
-    EXPECT_EQ(input.cursorX(), p.x) << p.x << "," << p.y;
-    EXPECT_EQ(input.cursorY(), p.y) << p.x << "," << p.y;
+    const ScreenPoint read = input.cursorPosition();
+    EXPECT_EQ(read.x, p.x) << p.x << "," << p.y;
+    EXPECT_EQ(read.y, p.y) << p.x << "," << p.y;
   }
 }
 
 }  // namespace
+// The hotkey poll asks which keys are the program's own: from the press until
+// shortly after the release, so that a key state lagging behind the release is
+// still taken for the program's.
+TEST(HeldKeys, FromKeyDownUntilShortlyAfterTheRelease) {
+  WindowsInputActions input;
+  constexpr int32_t kKey = VK_F22;
+  EXPECT_FALSE(input.holdsKey(kKey));
+  input.keyDown(kKey);
+  EXPECT_TRUE(input.holdsKey(kKey));
+  EXPECT_FALSE(input.holdsKey(VK_F21));
+  waitPumping(300);
+  EXPECT_TRUE(input.holdsKey(kKey));  // however long the hold
+  const double releasing = nowMs();
+  input.keyUp(kKey);  // returns 50 ms after the release
+  const bool stillHeld = input.holdsKey(kKey);
+  if (nowMs() - releasing < 90) {
+    EXPECT_TRUE(stillHeld);  // a loaded machine may return later
+  }
+  waitPumping(150);
+  EXPECT_FALSE(input.holdsKey(kKey));
+
+  input.tapKey(kKey);
+  EXPECT_TRUE(input.holdsKey(kKey));
+  waitPumping(200);
+  EXPECT_FALSE(input.holdsKey(kKey));
+}
+
 }  // namespace qelvo

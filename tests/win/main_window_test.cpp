@@ -13,24 +13,24 @@
 #include "base/gbk_text_win.h"
 #include "platform/input_actions_win.h"
 #include "platform/timed_wait_win.h"
+#include "notices/startup_notices_win.h"
 #include "scriptfiles/script_file.h"
+#include "support/quiet_input.h"
 
 namespace qelvo {
 namespace {
 
-class FakeInput final : public InputActions {
+class FakeInput final : public test::QuietInput {
  public:
   void keyDown(int32_t vk, bool) override { record("down " + std::to_string(vk)); }
   void keyUp(int32_t vk, bool) override { record("up " + std::to_string(vk)); }
   void tapKey(int32_t vk) override { record("tap " + std::to_string(vk)); }
-  void clickMouse(int32_t button) override { record("click " + std::to_string(button)); }
+  void clickMouse(MouseButton button) override { record("click " + std::to_string(static_cast<int>(button))); }
   void moveCursor(int32_t x, int32_t y) override { record("move " + std::to_string(x) + "," + std::to_string(y)); }
   void waitPumping(int32_t ms) override {
     record("wait " + std::to_string(ms));
     if (onWait) onWait();
   }
-  int32_t cursorX() override { return cursor.x; }
-  int32_t cursorY() override { return cursor.y; }
   int64_t microsecondsNow() override { return clock.microsecondsNow(); }
   void pumpMessages() override { clock.pumpMessages(); }
 
@@ -39,7 +39,6 @@ class FakeInput final : public InputActions {
     return log;
   }
 
-  POINT cursor{0, 0};
   std::function<void()> onWait;
 
  private:
@@ -117,7 +116,9 @@ class MainWindowTest : public ::testing::Test {
   void SetUp() override {
     g_notifyCalls.clear();
     window = std::make_unique<MainWindow>(
-        MainWindowServices{input, messages, [this] { ++ended; }, false, recordNotify});
+        MainWindowServices{input, messages, [this] { ++ended; }, false, recordNotify, nullptr, [this] {
+                             if (noticeOpened) noticeOpened();
+                           }});
     ASSERT_NE(window->create(GetModuleHandleW(nullptr)), nullptr);
     ShowWindow(window->hwnd(), SW_SHOW);
     pumpFor(0);  // what the message loop does first: the hold row is made
@@ -143,13 +144,13 @@ class MainWindowTest : public ::testing::Test {
     LVITEMW state{};
     state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     state.state = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageW(control(Control::ListView1), LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+    SendMessageW(control(Control::ScriptList), LVM_SETITEMSTATE, static_cast<WPARAM>(row),
                  reinterpret_cast<LPARAM>(&state));
   }
   std::vector<std::string> rows() { return window->script().rows(); }
   void fill(const std::vector<std::string>& lines) { window->script().replaceRows(lines); }
   int shownSelection() {
-    return static_cast<int>(SendMessageW(control(Control::ListView1), LVM_GETNEXTITEM,
+    return static_cast<int>(SendMessageW(control(Control::ScriptList), LVM_GETNEXTITEM,
                                          static_cast<WPARAM>(-1), LVNI_SELECTED));
   }
   std::wstring shownRow(int row) {
@@ -157,7 +158,7 @@ class MainWindowTest : public ::testing::Test {
     LVITEMW item{};
     item.pszText = buffer;
     item.cchTextMax = 512;
-    SendMessageW(control(Control::ListView1), LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+    SendMessageW(control(Control::ScriptList), LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
                  reinterpret_cast<LPARAM>(&item));
     return buffer;
   }
@@ -165,6 +166,7 @@ class MainWindowTest : public ::testing::Test {
   FakeInput input;
   Messages messages;
   int ended = 0;
+  std::function<void()> noticeOpened;
   std::unique_ptr<MainWindow> window;
 };
 
@@ -195,23 +197,23 @@ TEST_F(MainWindowTest, StartsWithTheDesignTextsInTheIdleState) {
     std::string_view text;
   };
   const Case cases[] = {
-      {Control::ComboBox1, "F1"},           {Control::ComboBox2, "左键"},
-      {Control::Edit1, "1000"},             {Control::Edit2, "坐标编辑框"},
-      {Control::Edit3, "999999"},           {Control::ComboBox3, "F1"},
-      {Control::Edit4, "1"},                {Control::Button8, "最小化到托盘"},
-      {Control::Button7, "停止脚本"},       {Control::Button6, "运行脚本"},
-      {Control::TransparentLabel6, "运行               次"},
-      {Control::TransparentLabel4, "鼠标移动到                       坐标"},
-      {Control::TransparentLabel5,
+      {Control::KeyBox, "F1"},           {Control::MouseButtonBox, "左键"},
+      {Control::DelayBox, "1000"},             {Control::CoordinateBox, "坐标编辑框"},
+      {Control::RepeatBox, "999999"},           {Control::HoldKeyBox, "F1"},
+      {Control::HoldSecondsBox, "1"},                {Control::TrayButton, "最小化到托盘"},
+      {Control::StopButton, "停止脚本"},       {Control::RunButton, "运行脚本"},
+      {Control::RepeatLabel, "运行               次"},
+      {Control::MoveLabel, "鼠标移动到                       坐标"},
+      {Control::CaptureHintLabel,
        "提示：如果您不知道鼠标想要点击的位置坐标，可以按一下方法操作。\r\n      1.将鼠标移动到欲点击的位置上。\r\n"
        "      2.按下键盘上的HOME键。\r\n执行完以上两步就已经取到坐标了,坐标值在坐标编辑框里。直接插入\r\n脚本就可以使用。"},
-      {Control::HypertextBox1, ""},
+      {Control::BannerBox, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(text(c.control), c.text) << controlSpec(c.control).name.data();
   EXPECT_TRUE(rows().empty());
   for (const ControlSpec& c : kMainWindowControls) {
     EXPECT_NE(control(c.id), nullptr);
-    EXPECT_EQ(visible(c.id), c.id != Control::Button7) << c.name.data();
+    EXPECT_EQ(visible(c.id), c.id != Control::StopButton) << c.name.data();
     EXPECT_TRUE(IsWindowEnabled(control(c.id)));
   }
 }
@@ -221,13 +223,13 @@ TEST_F(MainWindowTest, StartsWithTheDesignTextsInTheIdleState) {
 TEST(MainWindowStart, MakesTheHoldRowOnceTheWindowHandlesItsMessages) {
   FakeInput input;
   Messages messages;
-  MainWindow window(MainWindowServices{input, messages, [] {}, false});
+  MainWindow window(MainWindowServices{input, messages, [] {}, false, recordNotify, nullptr, nullptr});
   ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
   const auto item = [&](Control c) { return GetDlgItem(window.hwnd(), static_cast<int>(c)); };
-  EXPECT_NE(item(Control::Edit2), nullptr);
-  EXPECT_EQ(item(Control::Button11), nullptr);
+  EXPECT_NE(item(Control::CoordinateBox), nullptr);
+  EXPECT_EQ(item(Control::InsertHoldButton), nullptr);
   pumpFor(0);
-  for (Control c : {Control::Label2, Control::ComboBox3, Control::Edit4, Control::Label3, Control::Button11})
+  for (Control c : {Control::HoldLabel, Control::HoldKeyBox, Control::HoldSecondsBox, Control::SecondsLabel, Control::InsertHoldButton})
     EXPECT_NE(item(c), nullptr) << controlSpec(c).name.data();
 }
 
@@ -237,9 +239,9 @@ TEST_F(MainWindowTest, GroupBoxControlsSitAtTheGroupOriginPlusTheirOffset) {
     int x, y;
   };
   // 分组框1 is at 9, 6 in the window.
-  const Case cases[] = {{Control::GroupBox1, 9, 6},   {Control::Edit3, 447, 282},
-                        {Control::Edit2, 96, 139},    {Control::Button1, 284, 36},
-                        {Control::Button11, -79, 171}, {Control::Label2, -340, 172}};
+  const Case cases[] = {{Control::EditorGroup, 9, 6},   {Control::RepeatBox, 447, 282},
+                        {Control::CoordinateBox, 96, 139},    {Control::InsertTapButton, 284, 36},
+                        {Control::InsertHoldButton, -79, 171}, {Control::HoldLabel, -340, 172}};
   for (const Case& c : cases) {
     RECT r;
     GetWindowRect(control(c.control), &r);
@@ -250,7 +252,7 @@ TEST_F(MainWindowTest, GroupBoxControlsSitAtTheGroupOriginPlusTheirOffset) {
 }
 
 TEST_F(MainWindowTest, KeyListsOfferTheKeyNamesInKeyboardOrder) {
-  for (Control box : {Control::ComboBox1, Control::ComboBox3}) {
+  for (Control box : {Control::KeyBox, Control::HoldKeyBox}) {
     ASSERT_EQ(SendMessageW(control(box), CB_GETCOUNT, 0, 0), 55);
     auto names = keyListNames();
     for (int i = 0; i < 55; ++i) {
@@ -261,13 +263,13 @@ TEST_F(MainWindowTest, KeyListsOfferTheKeyNamesInKeyboardOrder) {
     EXPECT_EQ(SendMessageW(control(box), CB_GETCURSEL, 0, 0), 0);
     EXPECT_EQ(GetWindowLongPtrW(control(box), GWL_STYLE) & 3, CBS_DROPDOWNLIST);  // not editable
   }
-  EXPECT_EQ(SendMessageW(control(Control::ComboBox2), CB_GETCOUNT, 0, 0), 2);
-  chooseItem(Control::ComboBox2, "右键");
-  EXPECT_EQ(text(Control::ComboBox2), "右键");
+  EXPECT_EQ(SendMessageW(control(Control::MouseButtonBox), CB_GETCOUNT, 0, 0), 2);
+  chooseItem(Control::MouseButtonBox, "右键");
+  EXPECT_EQ(text(Control::MouseButtonBox), "右键");
 }
 
 TEST_F(MainWindowTest, ScriptListIsOneHeaderlessColumnWithAVisibleSingleSelection) {
-  HWND list = control(Control::ListView1);
+  HWND list = control(Control::ScriptList);
   LONG_PTR style = GetWindowLongPtrW(list, GWL_STYLE);
   EXPECT_EQ(style & LVS_TYPEMASK, LVS_REPORT);
   EXPECT_TRUE(style & LVS_SINGLESEL);
@@ -289,11 +291,11 @@ TEST_F(MainWindowTest, InsertButtonsPlaceTheirLineBeforeTheSelectedRow) {
     std::string line;
   };
   const Case cases[] = {
-      {[](MainWindowTest& t) { t.chooseItem(Control::ComboBox1, "Tab"); }, Control::Button1, "按键盘Tab键一次"},
-      {[](MainWindowTest& t) { t.chooseItem(Control::ComboBox2, "右键"); }, Control::Button2, "单机鼠标右键一次"},
-      {[](MainWindowTest& t) { t.setText(Control::Edit1, " 250"); }, Control::Button3, "延时 250毫秒"},
-      {[](MainWindowTest&) {}, Control::Button4, "鼠标移动到屏幕坐标(坐标编辑框)"},
-      {[](MainWindowTest& t) { t.setText(Control::Edit2, "-5,7"); }, Control::Button4, "鼠标移动到屏幕坐标(-5,7)"},
+      {[](MainWindowTest& t) { t.chooseItem(Control::KeyBox, "Tab"); }, Control::InsertTapButton, "按键盘Tab键一次"},
+      {[](MainWindowTest& t) { t.chooseItem(Control::MouseButtonBox, "右键"); }, Control::InsertClickButton, "单机鼠标右键一次"},
+      {[](MainWindowTest& t) { t.setText(Control::DelayBox, " 250"); }, Control::InsertDelayButton, "延时 250毫秒"},
+      {[](MainWindowTest&) {}, Control::InsertMoveButton, "鼠标移动到屏幕坐标(坐标编辑框)"},
+      {[](MainWindowTest& t) { t.setText(Control::CoordinateBox, "-5,7"); }, Control::InsertMoveButton, "鼠标移动到屏幕坐标(-5,7)"},
   };
   for (const Case& c : cases) {
     window->script().replaceRows({});
@@ -313,31 +315,31 @@ TEST_F(MainWindowTest, InsertButtonsPlaceTheirLineBeforeTheSelectedRow) {
 TEST_F(MainWindowTest, HoldRowAppendsWhateverIsSelected) {
   fill({"A", "B"});
   selectRow(0);
-  chooseItem(Control::ComboBox3, "上光标");
-  setText(Control::Edit4, "3");
-  click(Control::Button11);
+  chooseItem(Control::HoldKeyBox, "上光标");
+  setText(Control::HoldSecondsBox, "3");
+  click(Control::InsertHoldButton);
   EXPECT_EQ(rows(), (std::vector<std::string>{"A", "B", "按住上光标键3秒"}));
 }
 
 TEST_F(MainWindowTest, EmptyCoordinatesAreRefusedWithTheMessage) {
   fill({"A"});
-  setText(Control::Edit2, "");
-  click(Control::Button4);
+  setText(Control::CoordinateBox, "");
+  click(Control::InsertMoveButton);
   EXPECT_EQ(rows(), std::vector<std::string>{"A"});
   EXPECT_EQ(messages.all(), std::vector<std::string>{"请输入鼠标将要移动到的位置坐标"});
 }
 
 TEST_F(MainWindowTest, DeleteRemovesTheSelectedRowOnly) {
   fill({"A", "B", "C"});
-  click(Control::Button5);
+  click(Control::DeleteButton);
   EXPECT_EQ(rows().size(), 3u);
   selectRow(1);
-  click(Control::Button5);
+  click(Control::DeleteButton);
   EXPECT_EQ(rows(), (std::vector<std::string>{"A", "C"}));
 }
 
 TEST_F(MainWindowTest, ScriptListIsAPictureOfTheScriptInMemory) {
-  HWND list = control(Control::ListView1);
+  HWND list = control(Control::ScriptList);
   EXPECT_TRUE(GetWindowLongPtrW(list, GWL_STYLE) & LVS_OWNERDATA);
   std::vector<std::string> big(20000, "按键盘A键一次");
   big.back() = "延时5毫秒";
@@ -349,13 +351,13 @@ TEST_F(MainWindowTest, ScriptListIsAPictureOfTheScriptInMemory) {
   // Inserting before the selected row keeps that row selected, in both.
   selectRow(19998);
   EXPECT_EQ(window->script().selectedRow(), 19998);
-  click(Control::Button3);
+  click(Control::InsertDelayButton);
   EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 20001);
   EXPECT_EQ(window->script().selectedRow(), 19999);
   EXPECT_EQ(shownSelection(), 19999);
   EXPECT_EQ(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0), 1);
   EXPECT_EQ(narrow(shownRow(19998)), "延时1000毫秒");
-  click(Control::Button5);
+  click(Control::DeleteButton);
   EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 20000);
   EXPECT_EQ(shownSelection(), -1);
   EXPECT_EQ(narrow(shownRow(19999)), "延时5毫秒");
@@ -374,7 +376,7 @@ TEST_F(MainWindowTest, ChangesFromOtherThreadsNeverWaitForTheWindow) {
   // This thread does not handle messages while the worker runs: a worker that
   // sent one to the window would hang here.
   fill({"按键盘F1键一次"});
-  setText(Control::Edit3, "3");
+  setText(Control::RepeatBox, "3");
   auto entry = [](LPVOID p) -> DWORD {
     auto* w = static_cast<MainWindow*>(p);
     w->script().replaceRows({"按键盘F2键一次", "按键盘F3键一次"});
@@ -386,30 +388,30 @@ TEST_F(MainWindowTest, ChangesFromOtherThreadsNeverWaitForTheWindow) {
   EXPECT_EQ(WaitForSingleObject(worker, 10000), WAIT_OBJECT_0);
   CloseHandle(worker);
   EXPECT_EQ(input.events(), (std::vector<std::string>{"tap 113", "tap 114", "tap 113", "tap 114", "tap 113", "tap 114"}));
-  EXPECT_EQ(SendMessageW(control(Control::ListView1), LVM_GETITEMCOUNT, 0, 0), 1);  // not yet shown
+  EXPECT_EQ(SendMessageW(control(Control::ScriptList), LVM_GETITEMCOUNT, 0, 0), 1);  // not yet shown
   pumpPendingMessages();
-  EXPECT_EQ(SendMessageW(control(Control::ListView1), LVM_GETITEMCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessageW(control(Control::ScriptList), LVM_GETITEMCOUNT, 0, 0), 2);
   EXPECT_EQ(narrow(shownRow(1)), "按键盘F3键一次");
-  EXPECT_TRUE(visible(Control::Button6));
-  EXPECT_FALSE(visible(Control::Button7));
+  EXPECT_TRUE(visible(Control::RunButton));
+  EXPECT_FALSE(visible(Control::StopButton));
 }
 
 TEST_F(MainWindowTest, RunWithoutWaitsAnswersTheWindowAndStops) {
   fill({"按键盘A键一次"});
   // Queued before the run: handled by the run's first yield, 10 ms in.
-  PostMessageW(window->hwnd(), WM_COMMAND, MAKEWPARAM(static_cast<int>(Control::Button7), BN_CLICKED),
-               reinterpret_cast<LPARAM>(control(Control::Button7)));
+  PostMessageW(window->hwnd(), WM_COMMAND, MAKEWPARAM(static_cast<int>(Control::StopButton), BN_CLICKED),
+               reinterpret_cast<LPARAM>(control(Control::StopButton)));
   const DWORD start = GetTickCount();
-  click(Control::Button6);  // 999999 passes
+  click(Control::RunButton);  // 999999 passes
   EXPECT_LT(GetTickCount() - start, 2000u);
   EXPECT_LT(input.events().size(), 999999u);
-  EXPECT_TRUE(visible(Control::Button6));
+  EXPECT_TRUE(visible(Control::RunButton));
   EXPECT_EQ(window->runner().remainingPasses(), 0);
 
   // A quit message found by a yield stays for the message loop.
   PostQuitMessage(7);
-  setText(Control::Edit3, "20000");
-  click(Control::Button6);
+  setText(Control::RepeatBox, "20000");
+  click(Control::RunButton);
   EXPECT_GE(input.events().size(), 20000u);
   MSG msg;
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
@@ -418,65 +420,106 @@ TEST_F(MainWindowTest, RunWithoutWaitsAnswersTheWindowAndStops) {
 
 TEST_F(MainWindowTest, CaptureWritesThePositionAndShowsTheMessageFromItsThread) {
   struct Case {
-    POINT cursor;
+    ScreenPoint cursor;
     std::string text;
   };
   for (const Case& c : {Case{{5, 7}, "5,7"}, Case{{0, 0}, "0,0"}, Case{{-5, 7}, "-5,7"}}) {
     input.cursor = c.cursor;
     onWorkerThread([&] { window->capturePosition(); });
-    EXPECT_EQ(text(Control::Edit2), c.text);
+    pumpFor(0);  // the box is written on the window's thread, from a posted message
+    EXPECT_EQ(text(Control::CoordinateBox), c.text);
     EXPECT_EQ(window->capturedPosition().x, c.cursor.x);
     EXPECT_EQ(window->capturedPosition().y, c.cursor.y);
   }
   EXPECT_EQ(messages.all(), std::vector<std::string>(3, "取当前坐标成功，已复制到坐标编辑框。"));
 }
 
+// The update notice's modal loop would hold a run of the Run button until the
+// user closed it: an answer that comes during a run opens the notice when the
+// run ends, on either road, or when the window hidden in the tray shows again.
+TEST_F(MainWindowTest, UpdateNoticeWaitsUntilNoRunIsGoingAndTheWindowShows) {
+  using Log = std::vector<std::string>;
+  Log log;
+  noticeOpened = [&] { log.push_back(window->runner().running() ? "notice during a run" : "notice"); };
+  const auto answer = [&](LPARAM newer) {
+    SendMessageW(window->hwnd(), MainWindow::kStartupReadMessage, StartupReads::kUpdateAnswer, newer);
+  };
+  fill({"延时10毫秒"});
+  setText(Control::RepeatBox, "2");
+  input.onWait = [&] {
+    if (log.empty()) answer(1);
+    log.push_back("wait");
+  };
+  click(Control::RunButton);
+  EXPECT_EQ(log, (Log{"wait", "wait", "notice"}));
+
+  log.clear();
+  onWorkerThread([&] { window->runner().toggleRun(); });  // End's road
+  pumpFor(0);  // the idle state comes as a posted message
+  EXPECT_EQ(log, (Log{"wait", "wait", "notice"}));
+
+  input.onWait = nullptr;
+  log.clear();
+  click(Control::TrayButton);
+  answer(1);
+  pumpFor(0);
+  EXPECT_EQ(log, Log{});
+  command(kMenuShowId);
+  pumpFor(0);
+  EXPECT_EQ(log, Log{"notice"});
+
+  log.clear();
+  answer(1);  // idle and shown: at once
+  answer(0);  // no newer version: nothing
+  EXPECT_EQ(log, Log{"notice"});
+}
+
 TEST_F(MainWindowTest, RunWithAnEmptyScriptShowsTheMessageAndStaysIdle) {
-  click(Control::Button6);
+  click(Control::RunButton);
   EXPECT_EQ(messages.all(), std::vector<std::string>{"脚本内容为空，请先插入脚本再运行。"});
-  EXPECT_TRUE(visible(Control::Button6));
-  EXPECT_FALSE(visible(Control::Button7));
+  EXPECT_TRUE(visible(Control::RunButton));
+  EXPECT_FALSE(visible(Control::StopButton));
 }
 
 TEST_F(MainWindowTest, RunShowsTheRunningStateThenReturnsToIdle) {
   fill({"延时10毫秒"});
-  setText(Control::Edit3, "3");
+  setText(Control::RepeatBox, "3");
   std::vector<std::string> during;
   input.onWait = [&] {
-    during.push_back(std::string(visible(Control::Button6) ? "run " : "") +
-                     (visible(Control::Button7) ? "stop " : "") +
-                     (IsWindowEnabled(control(Control::Edit1)) ? "editable" : "locked") +
-                     (IsWindowEnabled(control(Control::Button8)) ? " tray" : ""));
+    during.push_back(std::string(visible(Control::RunButton) ? "run " : "") +
+                     (visible(Control::StopButton) ? "stop " : "") +
+                     (IsWindowEnabled(control(Control::DelayBox)) ? "editable" : "locked") +
+                     (IsWindowEnabled(control(Control::TrayButton)) ? " tray" : ""));
   };
-  click(Control::Button6);
+  click(Control::RunButton);
   EXPECT_EQ(input.events(), std::vector<std::string>(3, "wait 10"));
   EXPECT_EQ(during, std::vector<std::string>(3, "stop locked tray"));
-  EXPECT_TRUE(visible(Control::Button6));
-  EXPECT_FALSE(visible(Control::Button7));
-  EXPECT_TRUE(IsWindowEnabled(control(Control::Edit1)));
+  EXPECT_TRUE(visible(Control::RunButton));
+  EXPECT_FALSE(visible(Control::StopButton));
+  EXPECT_TRUE(IsWindowEnabled(control(Control::DelayBox)));
 }
 
 TEST_F(MainWindowTest, StopButtonEndsTheRunAtThePassBoundary) {
   fill({"延时10毫秒", "按键盘A键一次"});
-  input.onWait = [&] { click(Control::Button7); };
-  click(Control::Button6);
+  input.onWait = [&] { click(Control::StopButton); };
+  click(Control::RunButton);
   EXPECT_EQ(input.events(), (std::vector<std::string>{"wait 10", "tap 65"}));
-  EXPECT_TRUE(visible(Control::Button6));
+  EXPECT_TRUE(visible(Control::RunButton));
 }
 
 TEST_F(MainWindowTest, EndKeyTogglesFromItsThreadEvenWhileHiddenInTheTray) {
   fill({"按键盘F1键一次"});
-  setText(Control::Edit3, "2");
-  click(Control::Button8);
+  setText(Control::RepeatBox, "2");
+  click(Control::TrayButton);
   ASSERT_FALSE(IsWindowVisible(window->hwnd()));
   onWorkerThread([&] { window->runner().toggleRun(); });
   EXPECT_EQ(input.events(), (std::vector<std::string>{"tap 112", "tap 112"}));
   pumpPendingMessages();  // the state change comes as a posted message
-  EXPECT_TRUE(visible(Control::Button6));
+  EXPECT_TRUE(visible(Control::RunButton));
 }
 
 TEST_F(MainWindowTest, TrayButtonHidesAndAddsOneIconThatALeftClickRemoves) {
-  click(Control::Button8);
+  click(Control::TrayButton);
   EXPECT_FALSE(IsWindowVisible(window->hwnd()));
   ASSERT_EQ(g_notifyCalls.size(), 1u);
   const NotifyCall& add = g_notifyCalls[0];
@@ -485,19 +528,19 @@ TEST_F(MainWindowTest, TrayButtonHidesAndAddsOneIconThatALeftClickRemoves) {
   EXPECT_EQ(add.owner, window->hwnd());
   EXPECT_EQ(add.id, 100u);
   EXPECT_EQ(add.flags, 7u);
-  EXPECT_EQ(add.callback, 0x8064u);
+  EXPECT_EQ(add.callback, WM_APP + 100u);
   EXPECT_TRUE(add.hasIcon);
   EXPECT_EQ(add.tip, L"Qelvo");
 
-  SendMessageW(window->hwnd(), 0x8064, 100, WM_LBUTTONUP);
+  SendMessageW(window->hwnd(), kTrayCallbackMessage, 100, WM_LBUTTONUP);
   EXPECT_TRUE(IsWindowVisible(window->hwnd()));
-  SendMessageW(window->hwnd(), 0x8064, 100, WM_LBUTTONDBLCLK);
+  SendMessageW(window->hwnd(), kTrayCallbackMessage, 100, WM_LBUTTONDBLCLK);
   EXPECT_TRUE(IsWindowVisible(window->hwnd()));
   ASSERT_EQ(g_notifyCalls.size(), 2u);
   EXPECT_EQ(g_notifyCalls[1].message, static_cast<DWORD>(NIM_DELETE));
   EXPECT_EQ(g_notifyCalls[1].id, 100u);
 
-  click(Control::Button8);  // hiding again adds a fresh icon
+  click(Control::TrayButton);  // hiding again adds a fresh icon
   command(kMenuShowId);
   ASSERT_EQ(g_notifyCalls.size(), 4u);
   EXPECT_EQ(g_notifyCalls[2].message, static_cast<DWORD>(NIM_ADD));
@@ -510,13 +553,13 @@ TEST_F(MainWindowTest, IconComesBackWhenTheNotificationAreaIsRecreatedWhileHidde
   UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
   SendMessageW(window->hwnd(), taskbarCreated, 0, 0);  // shown: no icon to restore
   EXPECT_TRUE(g_notifyCalls.empty());
-  click(Control::Button8);
+  click(Control::TrayButton);
   SendMessageW(window->hwnd(), taskbarCreated, 0, 0);
   ASSERT_EQ(g_notifyCalls.size(), 2u);
   EXPECT_EQ(g_notifyCalls[1].message, static_cast<DWORD>(NIM_ADD));
   EXPECT_EQ(g_notifyCalls[1].id, 100u);
   EXPECT_TRUE(g_notifyCalls[1].hasIcon);
-  click(Control::Button8);  // already hidden: the icon is replaced, not added twice
+  click(Control::TrayButton);  // already hidden: the icon is replaced, not added twice
   ASSERT_EQ(g_notifyCalls.size(), 3u);
   EXPECT_EQ(g_notifyCalls[2].message, static_cast<DWORD>(NIM_MODIFY));
 }
@@ -539,7 +582,7 @@ void CALLBACK inspectMenuThenClose(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 TEST_F(MainWindowTest, RightClickOnTheIconPopsUpTheMenuLeftOfAndAboveThePointer) {
-  click(Control::Button8);
+  click(Control::TrayButton);
   SetCursorPos(600, 500);
   POINT at;
   GetCursorPos(&at);
@@ -548,7 +591,7 @@ TEST_F(MainWindowTest, RightClickOnTheIconPopsUpTheMenuLeftOfAndAboveThePointer)
     g_menuItems.clear();
     g_menuRect = {};
     SetTimer(nullptr, 0, 300, inspectMenuThenClose);
-    SendMessageW(window->hwnd(), 0x8064, 100, event);  // returns when the menu has closed
+    SendMessageW(window->hwnd(), kTrayCallbackMessage, 100, event);  // returns when the menu has closed
     EXPECT_EQ(g_menuItems, (std::vector<std::wstring>{L"显示   ", L"退出   "}));
     EXPECT_EQ(g_menuRect.right, at.x - 5);
     EXPECT_EQ(g_menuRect.top, at.y - 5);
@@ -558,7 +601,7 @@ TEST_F(MainWindowTest, RightClickOnTheIconPopsUpTheMenuLeftOfAndAboveThePointer)
 }
 
 TEST_F(MainWindowTest, ExitItemEndsTheProgramAndTakesTheIconAway) {
-  click(Control::Button8);
+  click(Control::TrayButton);
   command(kMenuExitId);
   EXPECT_EQ(ended, 1);
   ASSERT_EQ(g_notifyCalls.size(), 2u);

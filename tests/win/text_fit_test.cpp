@@ -27,7 +27,7 @@
 #include "platform/timed_wait_win.h"
 #include "script/script_model.h"
 #include "scriptfiles/script_file_windows_win.h"
-#include "tests/support/silent_messages.h"
+#include "tests/support/no_messages.h"
 #include "ui/hypertext_box_win.h"
 #include "ui/window_object_win.h"
 
@@ -44,7 +44,7 @@ struct KnownShortRect {
   const wchar_t* reason;
 };
 constexpr KnownShortRect kKnownShortRects[] = {
-    {L"main", static_cast<int>(Control::TransparentLabel3), L"23 px wide for two 12 px characters: 1 px of 时 is cut"},
+    {L"main", static_cast<int>(Control::DelayLabel), L"23 px wide for two 12 px characters: 1 px of 时 is cut"},
 };
 
 const KnownShortRect* knownShort(const std::wstring& window, int id) {
@@ -60,6 +60,8 @@ std::string narrowUtf8(const std::wstring& wide) {
                                                      out.data(), static_cast<int>(out.size()), nullptr, nullptr)));
   return out;
 }
+
+using test::NoMessages;
 
 struct Fit {
   std::wstring what;  // class and id
@@ -249,7 +251,7 @@ void report(const std::vector<std::string>& lines) {
 
 TEST(TextFit, MainWindowAtEveryDpi) {
   WindowsInputActions input;
-  test::SilentMessages messages;
+  test::NoMessages messages;
   MainWindow window(MainWindowServices{input, messages, [] {}, false});
   ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
   pumpPendingMessages();  // the hold row is made then
@@ -267,47 +269,47 @@ struct PlacedControl {
 };
 using C = Control;
 constexpr PlacedControl kMainWindowPlaces[] = {
-    {C::GroupBox1, {9, 6, 390, 293}, {14, 9, 585, 440}},
-    {C::TransparentLabel11, {407, 9, 100, 12}, {611, 14, 150, 18}},
-    {C::ListView1, {405, 24, 248, 248}, {608, 36, 372, 372}},
-    {C::TransparentLabel6, {415, 280, 190, 24}, {623, 420, 285, 36}},
-    {C::Edit3, {447, 282, 72, 20}, {671, 423, 108, 30}},
-    {C::Button8, {572, 281, 80, 24}, {858, 422, 120, 36}},
-    {C::Button7, {332, 314, 62, 32}, {498, 471, 93, 48}},
-    {C::Button6, {408, 314, 62, 32}, {612, 471, 93, 48}},
-    {C::Button5, {466, 314, 62, 32}, {699, 471, 93, 48}},
-    {C::Button9, {528, 314, 62, 32}, {792, 471, 93, 48}},
-    {C::Button10, {591, 314, 62, 32}, {887, 471, 93, 48}},
-    {C::HypertextBox1, {8, 306, 390, 42}, {12, 459, 585, 63}},
-    {C::TransparentLabel1, {26, 35, 24, 24}, {39, 53, 36, 36}},
-    {C::ComboBox1, {57, 39, 72, 20}, {86, 59, 108, 30}},
-    {C::TransparentLabel7, {151, 37, 32, 24}, {227, 56, 48, 36}},
-    {C::Button1, {284, 36, 72, 24}, {426, 54, 108, 36}},
-    {C::TransparentLabel2, {25, 66, 24, 32}, {38, 99, 36, 48}},
-    {C::ComboBox2, {57, 72, 72, 20}, {86, 108, 108, 30}},
-    {C::TransparentLabel8, {143, 71, 100, 24}, {215, 107, 150, 36}},
-    {C::Button2, {284, 69, 72, 24}, {426, 104, 108, 36}},
-    {C::TransparentLabel3, {26, 108, 23, 16}, {39, 162, 35, 24}},
-    {C::Edit1, {57, 106, 72, 20}, {86, 159, 108, 30}},
-    {C::TransparentLabel9, {143, 103, 40, 24}, {215, 155, 60, 36}},
-    {C::Label1, {169, 103, 88, 24}, {254, 155, 132, 36}},
-    {C::Button3, {284, 103, 72, 24}, {426, 155, 108, 36}},
-    {C::TransparentLabel4, {25, 138, 242, 24}, {38, 207, 363, 36}},
-    {C::Edit2, {96, 139, 120, 20}, {144, 209, 180, 30}},
-    {C::Button4, {284, 137, 72, 24}, {426, 206, 108, 36}},
-    {C::TransparentLabel5, {20, 183, 395, 63}, {30, 275, 593, 95}},
-    {C::Label4, {20, 254, 363, 13}, {30, 381, 545, 20}},
-    {C::TransparentLabel12, {21, 274, 284, 14}, {32, 411, 426, 21}},
-    {C::Label2, {-340, 172, 32, 24}, {-510, 258, 48, 36}},
-    {C::ComboBox3, {-302, 174, 72, 20}, {-453, 261, 108, 30}},
-    {C::Edit4, {-217, 173, 80, 20}, {-326, 260, 120, 30}},
-    {C::Label3, {-127, 173, 16, 20}, {-191, 260, 24, 30}},
-    {C::Button11, {-79, 171, 72, 24}, {-119, 257, 108, 36}},
+    {C::EditorGroup, {9, 6, 390, 293}, {14, 9, 585, 440}},
+    {C::ScriptAreaLabel, {407, 9, 100, 12}, {611, 14, 150, 18}},
+    {C::ScriptList, {405, 24, 248, 248}, {608, 36, 372, 372}},
+    {C::RepeatLabel, {415, 280, 190, 24}, {623, 420, 285, 36}},
+    {C::RepeatBox, {447, 282, 72, 20}, {671, 423, 108, 30}},
+    {C::TrayButton, {572, 281, 80, 24}, {858, 422, 120, 36}},
+    {C::StopButton, {332, 314, 62, 32}, {498, 471, 93, 48}},
+    {C::RunButton, {408, 314, 62, 32}, {612, 471, 93, 48}},
+    {C::DeleteButton, {466, 314, 62, 32}, {699, 471, 93, 48}},
+    {C::SaveButton, {528, 314, 62, 32}, {792, 471, 93, 48}},
+    {C::LoadButton, {591, 314, 62, 32}, {887, 471, 93, 48}},
+    {C::BannerBox, {8, 306, 390, 42}, {12, 459, 585, 63}},
+    {C::TapLabel, {26, 35, 24, 24}, {39, 53, 36, 36}},
+    {C::KeyBox, {57, 39, 72, 20}, {86, 59, 108, 30}},
+    {C::TapOnceLabel, {151, 37, 32, 24}, {227, 56, 48, 36}},
+    {C::InsertTapButton, {284, 36, 72, 24}, {426, 54, 108, 36}},
+    {C::ClickLabel, {25, 66, 24, 32}, {38, 99, 36, 48}},
+    {C::MouseButtonBox, {57, 72, 72, 20}, {86, 108, 108, 30}},
+    {C::ClickOnceLabel, {143, 71, 100, 24}, {215, 107, 150, 36}},
+    {C::InsertClickButton, {284, 69, 72, 24}, {426, 104, 108, 36}},
+    {C::DelayLabel, {26, 108, 23, 16}, {39, 162, 35, 24}},
+    {C::DelayBox, {57, 106, 72, 20}, {86, 159, 108, 30}},
+    {C::MillisecondsLabel, {143, 103, 40, 24}, {215, 155, 60, 36}},
+    {C::DelayHintLabel, {169, 103, 88, 24}, {254, 155, 132, 36}},
+    {C::InsertDelayButton, {284, 103, 72, 24}, {426, 155, 108, 36}},
+    {C::MoveLabel, {25, 138, 242, 24}, {38, 207, 363, 36}},
+    {C::CoordinateBox, {96, 139, 120, 20}, {144, 209, 180, 30}},
+    {C::InsertMoveButton, {284, 137, 72, 24}, {426, 206, 108, 36}},
+    {C::CaptureHintLabel, {20, 183, 395, 63}, {30, 275, 593, 95}},
+    {C::EndKeyHintLabel, {20, 254, 363, 13}, {30, 381, 545, 20}},
+    {C::ContactLabel, {21, 274, 284, 14}, {32, 411, 426, 21}},
+    {C::HoldLabel, {-340, 172, 32, 24}, {-510, 258, 48, 36}},
+    {C::HoldKeyBox, {-302, 174, 72, 20}, {-453, 261, 108, 30}},
+    {C::HoldSecondsBox, {-217, 173, 80, 20}, {-326, 260, 120, 30}},
+    {C::SecondsLabel, {-127, 173, 16, 20}, {-191, 260, 24, 30}},
+    {C::InsertHoldButton, {-79, 171, 72, 24}, {-119, 257, 108, 36}},
 };
 
 TEST(DpiLayout, MainWindowControlsFollowTheDpi) {
   WindowsInputActions input;
-  test::SilentMessages messages;
+  test::NoMessages messages;
   MainWindow window(MainWindowServices{input, messages, [] {}, false});
   ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
   pumpPendingMessages();  // the hold row is made then
@@ -335,8 +337,8 @@ TEST(DpiLayout, MainWindowControlsFollowTheDpi) {
     }
     // The list's one column still leaves the scroll bar's room.
     RECT list{};
-    GetClientRect(window.control(Control::ListView1), &list);
-    EXPECT_EQ(SendMessageW(window.control(Control::ListView1), LVM_GETCOLUMNWIDTH, 0, 0),
+    GetClientRect(window.control(Control::ScriptList), &list);
+    EXPECT_EQ(SendMessageW(window.control(Control::ScriptList), LVM_GETCOLUMNWIDTH, 0, 0),
               list.right - systemMetricForDpi(SM_CXVSCROLL, dpi));
   }
 }
@@ -376,7 +378,7 @@ TEST(TextFit, SaveLoadAndNoticeWindowsAtEveryDpi) {
   HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
                                nullptr, nullptr, nullptr);
   ScriptModel script;
-  test::SilentMessages messages;
+  test::NoMessages messages;
   ModalCheck::run(L"QelvoSaveScriptWindow", L"save", {272, 122},
                   [&] { openSaveScriptWindow(owner, script, messages); });
   ModalCheck::run(L"QelvoLoadScriptWindow", L"load", {380, 114},

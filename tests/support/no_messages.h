@@ -1,12 +1,10 @@
 #pragma once
-#include <string_view>
-
+// A message sink that shows nothing.
 #include "script/messages.h"
 
 namespace qelvo::test {
 
-// Messages nobody reads: for tests where a message would only block.
-class SilentMessages final : public MessageSink {
+class NoMessages final : public MessageSink {
  public:
   void show(std::string_view) override {}
 };
