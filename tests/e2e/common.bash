@@ -102,7 +102,9 @@ control_state() { probe control "$1" | awk -F'\t' '{ print $2 $3 }'; }
 
 click_control() {
   local xy
-  xy=$(probe rect "$1") || fail "no control $1"
+  # Once more after a moment: a probe is a Wine process of its own, and its start
+  # on a loaded machine has failed once without the control being missing.
+  xy=$(probe rect "$1") || xy=$(sleep 0.5; probe rect "$1") || fail "no control $1"
   # shellcheck disable=SC2086
   click_at $xy
 }
