@@ -144,6 +144,7 @@ void WindowsInputActions::keyUp(int32_t virtualKey, bool extended) {
 
 void WindowsInputActions::tapKey(int32_t virtualKey) {
   const auto vk = static_cast<BYTE>(virtualKey);
+  held_[keySlot(virtualKey)].store(true);  // a poll between the two events sees it as ours
   keybd_event(vk, 0, 0, 0);
   keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
   markReleased(virtualKey);
@@ -158,7 +159,9 @@ void WindowsInputActions::markReleased(int32_t virtualKey) {
 bool WindowsInputActions::holdsKey(int32_t virtualKey) const {
   if (held_[keySlot(virtualKey)].load()) return true;
   const uint32_t released = releasedAt_[keySlot(virtualKey)].load();
-  return released != 0 && GetTickCount() - released < kReleaseShowsWithinMs;
+  // Signed: the stored time has its low bit set, so it may lie a tick ahead of now.
+  const auto sinceRelease = static_cast<int32_t>(GetTickCount() - released);
+  return released != 0 && sinceRelease < static_cast<int32_t>(kReleaseShowsWithinMs);
 }
 
 void WindowsInputActions::clickMouse(MouseButton button) {
