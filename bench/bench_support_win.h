@@ -80,6 +80,24 @@ inline Interval bootstrapInterval(size_t n, const std::function<double(const std
   return {quantile(values, 0.025), quantile(values, 0.975)};
 }
 
+// Percentile bootstrap of a statistic's excess of sample a over sample b, two
+// independent samples each resampled on its own; seeded like the one above.
+inline Interval bootstrapExcess(const std::vector<double>& a, const std::vector<double>& b,
+                                const std::function<double(const std::vector<double>&)>& statistic,
+                                int resamples = 2000) {
+  if (a.empty() || b.empty()) return {NAN, NAN};
+  std::mt19937 random(12345);
+  const auto resample = [&random](const std::vector<double>& v) {
+    std::uniform_int_distribution<size_t> pick(0, v.size() - 1);
+    std::vector<double> out(v.size());
+    for (double& x : out) x = v[pick(random)];
+    return out;
+  };
+  std::vector<double> values;
+  for (int r = 0; r < resamples; ++r) values.push_back(statistic(resample(a)) - statistic(resample(b)));
+  return {quantile(values, 0.025), quantile(values, 0.975)};
+}
+
 // Starts the program with its own folder as the working directory.
 inline PROCESS_INFORMATION start(const std::wstring& exe, const std::wstring& args = L"") {
   std::wstring line = L"\"" + exe + L"\" " + args;

@@ -3,20 +3,27 @@
 // low-level keyboard hook sees every injected key:
 //  - delay line: the time between two taps of «延时100毫秒» + «按键盘A键一次», as
 //    error against 100 ms, for a run started by End, one started by the Run
-//    button, and a bare loop (high-resolution timer, then keybd_event);
+//    button, and two bare loops (high-resolution timer, then keybd_event): one
+//    alone, one on a worker while its main thread polls End and the modifiers
+//    every 10 ms, as a macro tool must during a run;
 //  - hotkey reaction: End injected down until the first injected key, beside a
 //    bare program that polls End every 10 ms and taps at once (F3, where Qelvo
 //    taps F1): both answer the same presses;
 //  - a run without waits (999999 passes): keys per second beside a bare
 //    SendInput loop, and the time from Stop or End to the last injected key.
-// Usage: road_bench <folder holding Qelvo.exe and its 脚本 folder>
-//        road_bench bare-delay <taps> | bare-poller | bare-taps <taps>   (the references)
+// Usage: road_bench <folder holding Qelvo.exe and its 脚本 folder> [delay [rounds]]
+//          (delay: the delay line only)
+//        road_bench bare-delay <taps> | bare-delay-polled <taps> | bare-poller | bare-taps <taps>
+//          (the references)
 #include <windows.h>
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -50,6 +57,30 @@ int bareDelay(int taps) {
     tap('A');
   }
   CloseHandle(timer);
+  return 0;
+}
+
+DWORD WINAPI bareDelayThread(LPVOID parameter) {
+  const auto* job = static_cast<std::pair<int, DWORD>*>(parameter);
+  bareDelay(job->first);
+  PostThreadMessageW(job->second, WM_QUIT, 0, 0);
+  return 0;
+}
+
+VOID CALLBACK pollKeys(HWND, UINT, UINT_PTR, DWORD) {
+  for (int vk : {VK_END, VK_SHIFT, VK_CONTROL, VK_MENU, VK_LWIN}) GetAsyncKeyState(vk);
+}
+
+// The bare loop on a worker, the main thread reading End and the four modifiers every 10 ms.
+int bareDelayPolled(int taps) {
+  SetTimer(nullptr, 0, 10, pollKeys);
+  std::pair<int, DWORD> job{taps, GetCurrentThreadId()};
+  MSG msg;
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists before the worker posts
+  HANDLE worker = CreateThread(nullptr, 0, bareDelayThread, &job, 0, nullptr);
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  WaitForSingleObject(worker, INFINITE);
+  CloseHandle(worker);
   return 0;
 }
 
@@ -128,12 +159,57 @@ std::vector<double> delayErrors(double from) {
   return errors;
 }
 
+struct DelayRoad {
+  const char* name;
+  const std::vector<double>* errors;
+};
+
+// The error quantiles of every road, then each road's excess over the reference
+// with 95 % bootstrap intervals, judged by the interval's bad (upper) end.
+void printDelayLine(const std::vector<DelayRoad>& roads, const std::vector<double>& reference, int rounds) {
+  struct Statistic {
+    const char* name;
+    std::function<double(const std::vector<double>&)> of;
+    double limit;
+  };
+  const std::vector<Statistic> statistics = {
+      {"median", [](const std::vector<double>& v) { return bench::quantile(v, 0.5); }, 0.25},
+      {"p90", [](const std::vector<double>& v) { return bench::quantile(v, 0.9); }, 0.5},
+      {"p95", [](const std::vector<double>& v) { return bench::quantile(v, 0.95); }, NAN},
+      {"worst", [](const std::vector<double>& v) { return worst(v); }, 2.0}};
+  std::printf("Delay line: a script of a 100 ms delay and a tap of A; error of the time between two taps as this\n");
+  std::printf("process's low-level hook sees them, ms (positive: late); 100 gaps a run, %d rounds, the roads in turn.\n\n",
+              rounds);
+  std::printf("| road | gaps | median | p90 | p95 | worst |\n|---|---:|---:|---:|---:|---:|\n");
+  for (const DelayRoad& r : roads) {
+    std::printf("| %s | %zu |", r.name, r.errors->size());
+    for (const Statistic& s : statistics) std::printf(" %+.2f |", s.of(*r.errors));
+    std::printf("\n");
+  }
+  std::printf("\nExcess over the bare loop with the poll [95 %% bootstrap interval, 2000 resamples each side]; met\n");
+  std::printf("when the interval's upper end is within the limit (a worst's interval is the resamples' spread).\n\n");
+  std::printf("| road | median (limit +0.25) | p90 (+0.5) | worst (+2) |\n|---|---:|---:|---:|\n");
+  for (const DelayRoad& r : roads) {
+    if (r.errors == &reference) continue;
+    std::printf("| %s |", r.name);
+    for (const Statistic& s : statistics) {
+      if (std::isnan(s.limit)) continue;
+      const bench::Interval i = bench::bootstrapExcess(*r.errors, reference, s.of);
+      std::printf(" %+.2f [%+.2f, %+.2f] %s |", s.of(*r.errors) - s.of(reference), i.low, i.high,
+                  i.high <= s.limit ? "met" : "not met");
+    }
+    std::printf("\n");
+  }
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (argc >= 2 && std::wstring(argv[1]) == L"bare-delay") return bareDelay(_wtoi(argv[2]));
+  if (argc >= 2 && std::wstring(argv[1]) == L"bare-delay-polled") return bareDelayPolled(_wtoi(argv[2]));
   if (argc >= 2 && std::wstring(argv[1]) == L"bare-poller") return barePoller();
   if (argc >= 2 && std::wstring(argv[1]) == L"bare-taps") return bareTaps(_wtoi(argv[2]));
   if (argc < 2) {
@@ -143,6 +219,8 @@ int main() {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   const std::wstring qelvo = std::wstring(argv[1]) + L"\\Qelvo.exe";
+  const bool delayOnly = argc >= 3 && std::wstring(argv[2]) == L"delay";
+  const int delayRounds = argc >= 4 ? std::max(1, _wtoi(argv[3])) : 3;
 
   // This window has the focus, so the injected keys come here and the hook sees them.
   HWND own = keyTargetWindow(L"RoadBenchTarget", L"road bench");
@@ -163,7 +241,7 @@ int main() {
 
   // Hotkey reaction: Qelvo and the bare poller answer the same presses, so each
   // press gives one paired difference with the same key-state delay of Wine.
-  constexpr int kPresses = 400;
+  const int kPresses = delayOnly ? 0 : 400;
   std::vector<double> reaction, bareReaction;
   int unanswered = 0;
   loadScript(main, L"tap.ini");
@@ -187,16 +265,25 @@ int main() {
   }
   stop(poller);
 
-  // Delay line, three roads in turn, three rounds.
-  constexpr int kTaps = 21;
-  std::vector<double> byEnd, byButton, bare;
+  // Delay line, four roads in turn, 100 gaps each a round.
+  constexpr int kTaps = 101;
+  std::vector<double> byEnd, byButton, bare, barePolled;
   loadScript(main, L"delay.ini");
   setRepeat(main, std::to_wstring(kTaps).c_str());
-  for (int round = 0; round < 3; ++round) {
+  const auto runBare = [&](const wchar_t* mode, std::vector<double>& errors) {
+    focusOwn();
+    const double from = nowMs();
+    PROCESS_INFORMATION loop = start(self, mode + (L" " + std::to_wstring(kTaps)));
+    waitUntil([&] { return finished(loop); }, 30000);
+    pumpFor(100);
+    stop(loop);
+    for (double e : delayErrors(from)) errors.push_back(e);
+  };
+  for (int round = 0; round < delayRounds; ++round) {
     focusOwn();
     double from = nowMs();
     pressEnd();
-    waitUntil([&] { return runButtonShows(main) && downsOf('A', from).size() >= kTaps; }, 20000);
+    waitUntil([&] { return runButtonShows(main) && downsOf('A', from).size() >= kTaps; }, 30000);
     for (double e : delayErrors(from)) byEnd.push_back(e);
 
     focusOwn();
@@ -204,16 +291,11 @@ int main() {
     PostMessageW(controlOf(main, Control::RunButton), BM_CLICK, 0, 0);
     waitUntil([&] { return !runButtonShows(main); }, 3000);
     focusOwn();
-    waitUntil([&] { return runButtonShows(main) && downsOf('A', from).size() >= kTaps; }, 20000);
+    waitUntil([&] { return runButtonShows(main) && downsOf('A', from).size() >= kTaps; }, 30000);
     for (double e : delayErrors(from)) byButton.push_back(e);
 
-    focusOwn();
-    from = nowMs();
-    PROCESS_INFORMATION loop = start(self, L"bare-delay " + std::to_wstring(kTaps));
-    waitUntil([&] { return finished(loop); }, 20000);
-    pumpFor(100);
-    stop(loop);
-    for (double e : delayErrors(from)) bare.push_back(e);
+    runBare(L"bare-delay", bare);
+    runBare(L"bare-delay-polled", barePolled);
   }
 
   // A run without waits: throughput, and stop latency by Stop and by End.
@@ -225,7 +307,7 @@ int main() {
   } stops[] = {{"Run button, stopped with Stop", {}, {}, {}}, {"End, stopped with End", {}, {}, {}}};
   std::vector<double> bareRate;
   constexpr int kBareTaps = 20000;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < (delayOnly ? 0 : 3); ++round) {
     for (Stop& s : stops) {
       const bool byEndKey = &s == &stops[1];
       focusOwn();
@@ -263,16 +345,15 @@ int main() {
   stop(app);
   UnhookWindowsHookEx(hook);
 
-  std::printf("Delay line: a script of a 100 ms delay and a tap of A; error of the time between two taps as this\n");
-  std::printf("process's low-level hook sees them, ms (positive: late); %zu intervals each, 3 rounds in turn.\n\n",
-              bare.size());
-  std::printf("| road | median | worst | median excess over bare |\n|---|---:|---:|---:|\n");
-  std::printf("| bare loop: high-resolution timer, keybd_event (reference) | %+.2f | %+.2f | |\n", median(bare),
-              worst(bare));
-  std::printf("| Qelvo, started with End | %+.2f | %+.2f | %+.2f |\n", median(byEnd), worst(byEnd),
-              median(byEnd) - median(bare));
-  std::printf("| Qelvo, started with the Run button | %+.2f | %+.2f | %+.2f |\n\n", median(byButton),
-              worst(byButton), median(byButton) - median(bare));
+  printDelayLine({{"bare loop: high-resolution timer, keybd_event", &bare},
+                  {"bare loop on a worker, main thread polling every 10 ms (reference)", &barePolled},
+                  {"Qelvo, started with End", &byEnd},
+                  {"Qelvo, started with the Run button", &byButton}},
+                 barePolled, delayRounds);
+  if (delayOnly) {
+    DestroyWindow(own);
+    return 0;
+  }
 
   std::vector<double> excess;
   for (size_t i = 0; i < reaction.size(); ++i) excess.push_back(reaction[i] - bareReaction[i]);
