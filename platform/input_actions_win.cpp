@@ -71,6 +71,29 @@ UniqueKernelHandle createTimer() {
   return timer;
 }
 
+// Each thread keeps its wait timer: creating and closing one around every wait
+// costs two more server calls, and the close lands between the wait's end and
+// the next line. A wait nested in another's pumping takes a timer of its own, as
+// the outer one's signal must stay the outer wait's.
+struct ThreadWaitTimer {
+  UniqueKernelHandle timer = createTimer();
+  bool inUse = false;
+};
+thread_local ThreadWaitTimer t_waitTimer;
+
+// Waits on the timer, pumping messages; false when it cannot be waited on.
+bool waitOnTimer(HANDLE timer, int32_t milliseconds) {
+  LARGE_INTEGER due;
+  due.QuadPart = static_cast<LONGLONG>(static_cast<double>(milliseconds) * -10000.0);
+  if (!timer || !SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) return false;
+  for (;;) {
+    const DWORD result = MsgWaitForMultipleObjects(1, &timer, FALSE, INFINITE, kWakeMask);
+    if (result == WAIT_OBJECT_0) return true;
+    if (result != WAIT_OBJECT_0 + 1) return false;
+    pumpPendingMessages();
+  }
+}
+
 // The async key state may show a key's release some tens of milliseconds after
 // the event was sent (longer while a low-level hook runs somewhere).
 constexpr DWORD kReleaseShowsWithinMs = 100;
@@ -114,20 +137,17 @@ void waitPumping(int32_t milliseconds) {
   // A due time of 0 or in the past is signalled at once: nothing to wait for.
   if (milliseconds <= 0) return;
   const Deadline deadline(milliseconds);
-  UniqueKernelHandle timer = createTimer();
-  LARGE_INTEGER due;
-  due.QuadPart = static_cast<LONGLONG>(static_cast<double>(milliseconds) * -10000.0);
-  if (timer && SetWaitableTimer(timer.get(), &due, 0, nullptr, nullptr, FALSE)) {
-    const HANDLE handle = timer.get();
-    for (;;) {
-      const DWORD result = MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, kWakeMask);
-      if (result == WAIT_OBJECT_0) return;
-      if (result != WAIT_OBJECT_0 + 1) break;  // the wait failed: finish by the clock
-      pumpPendingMessages();
-    }
+  bool waited = false;
+  if (!t_waitTimer.inUse) {
+    t_waitTimer.inUse = true;
+    waited = waitOnTimer(t_waitTimer.timer.get(), milliseconds);
+    t_waitTimer.inUse = false;
+  } else {
+    const UniqueKernelHandle own = createTimer();
+    waited = waitOnTimer(own.get(), milliseconds);
   }
   // No timer, or none that can be waited on: the full time all the same.
-  waitUntil(deadline);
+  if (!waited) waitUntil(deadline);
 }
 
 void WindowsInputActions::keyDown(int32_t virtualKey, bool extended) {

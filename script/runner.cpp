@@ -122,6 +122,11 @@ void ScriptRunner::runPasses() {
       }
       const RecognisedLines::Line& line = lines.find(script_.rowText(row));
       executeLine(line.step, line.key);
+      // A wait pumps as it goes: no yield is due right after it, where it would
+      // stand between the wait's end and the next line's key.
+      const bool waited = line.step.complete && ((line.step.form == LineForm::Hold && line.key != nullptr) ||
+                                                 (line.step.form == LineForm::Delay && line.step.milliseconds > 0));
+      if (waited) lastYield = input_.microsecondsNow();
     }
     // A concurrent stop's 0 only goes further below 1; it is never undone.
     remainingPasses_.fetch_sub(1);

@@ -227,6 +227,19 @@ TEST(ScriptRunner, RunWithoutWaitsYieldsEveryTenMillisecondsAndStopsAtItsPassBou
   EXPECT_EQ(paced.input.pumps, 7);  // 90 ms of taps: one yield per 4 lines (12 ms)
 }
 
+TEST(ScriptRunner, AWaitCountsAsAYieldSoNoneStandsBetweenItsEndAndTheNextKey) {
+  // Each wait pumps as it goes; a yield right after it would delay the tap.
+  Harness waits({"延时100毫秒", kTapF1}, "3");
+  waits.runner.startRun();
+  EXPECT_EQ(waits.input.pumps, 0);
+
+  // A 0 ms delay pumps nothing, so the taps around it still yield.
+  Harness zero({"延时0毫秒", kTapF1}, "10");
+  zero.input.tapMilliseconds = 3;
+  zero.runner.startRun();
+  EXPECT_EQ(zero.input.pumps, 2);  // 30 ms of taps: at 12 and 24 ms
+}
+
 // Input for runs on many threads at once: counts taps, and the presses that
 // have made their choice (a press that starts a run taps before long).
 thread_local bool t_tapped = false;
