@@ -241,15 +241,18 @@ int main() {
 
   // Hotkey reaction: Qelvo and the bare poller answer the same presses, so each
   // press gives one paired difference with the same key-state delay of Wine.
-  const int kPresses = delayOnly ? 0 : 400;
+  constexpr int kPresses = 400;
   std::vector<double> reaction, bareReaction;
   int unanswered = 0;
-  loadScript(main, L"tap.ini");
-  setRepeat(main, L"1");
-  PROCESS_INFORMATION poller = start(self, L"bare-poller");
-  focusOwn();
-  pumpFor(700);
-  for (int i = 0; i < kPresses; ++i) {
+  PROCESS_INFORMATION poller{};
+  if (!delayOnly) {
+    loadScript(main, L"tap.ini");
+    setRepeat(main, L"1");
+    poller = start(self, L"bare-poller");
+    focusOwn();
+    pumpFor(700);
+  }
+  for (int i = 0; i < (delayOnly ? 0 : kPresses); ++i) {
     const double t0 = nowMs();
     pressEnd();
     auto first = [&](DWORD vk) { return downsOf(vk, t0); };
