@@ -4,10 +4,10 @@
 #include <string>
 
 #include "app/main_window_win.h"
+#include "base/module_path_win.h"
 #include "hotkeys/hotkeys_win.h"
 #include "platform/input_actions_win.h"
 #include "platform/message_box_win.h"
-#include "base/module_path_win.h"
 
 namespace {
 

@@ -6,17 +6,17 @@
 
 #include "app/app_resources.h"
 #include "app/skin_loader_win.h"
+#include "base/control_text_win.h"
+#include "base/gbk_text_win.h"
+#include "base/window_dpi_win.h"
 #include "hotkeys/hotkeys_win.h"
 #include "notices/notice_addresses.h"
 #include "notices/startup_notices_win.h"
 #include "notices/update_notice_window_win.h"
-#include "base/gbk_text_win.h"
 #include "script/text.h"
 #include "scriptfiles/script_file_windows_win.h"
 #include "ui/control_table_win.h"
-#include "base/window_dpi_win.h"
 #include "ui/hypertext_box_win.h"
-#include "base/control_text_win.h"
 #include "ui/window_object_win.h"
 
 namespace qelvo {
@@ -44,9 +44,9 @@ constexpr UINT kShownMessage = WM_APP + 7;
 
 // What run control switches, in the order in which it switches them.
 constexpr Control kEditorControls[] = {
-    Control::KeyBox, Control::MouseButtonBox, Control::DelayBox,   Control::CoordinateBox,
-    Control::RepeatBox,     Control::InsertTapButton,   Control::InsertClickButton, Control::InsertDelayButton,
-    Control::InsertMoveButton,   Control::DeleteButton,   Control::ScriptList,
+    Control::KeyBox,           Control::MouseButtonBox,    Control::DelayBox,         Control::CoordinateBox,
+    Control::RepeatBox,        Control::InsertTapButton,   Control::InsertClickButton, Control::InsertDelayButton,
+    Control::InsertMoveButton, Control::DeleteButton,      Control::ScriptList,
 };
 
 HICON loadAppIcon(HINSTANCE instance, int size) {

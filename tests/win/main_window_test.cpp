@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "base/gbk_text_win.h"
+#include "notices/startup_notices_win.h"
 #include "platform/input_actions_win.h"
 #include "platform/timed_wait_win.h"
-#include "notices/startup_notices_win.h"
 #include "scriptfiles/script_file.h"
 #include "support/quiet_input.h"
 
