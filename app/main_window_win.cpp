@@ -343,14 +343,7 @@ std::string MainWindow::controlText(Control id) const { return narrow(windowText
 
 std::string MainWindow::selectedItemText(Control id) const {
   HWND box = control(id);
-  auto index = SendMessageW(box, CB_GETCURSEL, 0, 0);
-  if (index == CB_ERR) return {};
-  auto length = SendMessageW(box, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (length == CB_ERR) return {};
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  SendMessageW(box, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<size_t>(length));
-  return narrow(text);
+  return narrow(comboBoxItemText(box, SendMessageW(box, CB_GETCURSEL, 0, 0)));
 }
 
 LRESULT MainWindow::onNotify(const NMHDR& header) {
