@@ -393,12 +393,15 @@ void MainWindow::onUiThread(UINT message) {
 
 void MainWindow::showRunState() {
   const bool running = runner_.running();
-  if (running == showsRunning_) return;
-  showsRunning_ = running;
-  if (services_.hotkeys) services_.hotkeys->setSteady(running);
-  ShowWindow(control(Control::RunButton), running ? SW_HIDE : SW_SHOW);
-  for (Control c : kEditorControls) EnableWindow(control(c), !running);
-  ShowWindow(control(Control::StopButton), running ? SW_SHOW : SW_HIDE);
+  if (running != showsRunning_) {
+    showsRunning_ = running;
+    if (services_.hotkeys) services_.hotkeys->setSteady(running);
+    ShowWindow(control(Control::RunButton), running ? SW_HIDE : SW_SHOW);
+    for (Control c : kEditorControls) EnableWindow(control(c), !running);
+    ShowWindow(control(Control::StopButton), running ? SW_SHOW : SW_HIDE);
+  }
+  // Also when the window never showed the run: a run on End's thread can start
+  // and end before the window gets to either post, with a notice waiting for it.
   if (!running) openPendingUpdateNotice();
 }
 

@@ -101,6 +101,22 @@ void onWorkerThread(const std::function<void()>& work) {
   CloseHandle(h);
 }
 
+// The same, but the waiting thread takes only sent messages meanwhile: what is
+// posted to it from the worker waits until the work is over.
+void onWorkerThreadTakingSentMessagesOnly(const std::function<void()>& work) {
+  auto entry = [](LPVOID p) -> DWORD {
+    (*static_cast<const std::function<void()>*>(p))();
+    return 0;
+  };
+  HANDLE h = CreateThread(nullptr, 0, entry, const_cast<std::function<void()>*>(&work), 0, nullptr);
+  ASSERT_NE(h, nullptr);
+  while (MsgWaitForMultipleObjects(1, &h, FALSE, 10000, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // runs the sent ones
+  }
+  CloseHandle(h);
+}
+
 void pumpFor(DWORD ms) {
   const DWORD start = GetTickCount();
   for (;;) {
@@ -456,6 +472,14 @@ TEST_F(MainWindowTest, UpdateNoticeWaitsUntilNoRunIsGoingAndTheWindowShows) {
   log.clear();
   onWorkerThread([&] { window->runner().toggleRun(); });  // End's road
   pumpFor(0);  // the idle state comes as a posted message
+  EXPECT_EQ(log, (Log{"wait", "wait", "notice"}));
+
+  // End's road while the window reads neither the start nor the end of the run
+  // until it is over: it never shows the run, and the notice opens all the same.
+  log.clear();
+  onWorkerThreadTakingSentMessagesOnly([&] { window->runner().toggleRun(); });
+  EXPECT_EQ(log, (Log{"wait", "wait"}));
+  pumpFor(0);
   EXPECT_EQ(log, (Log{"wait", "wait", "notice"}));
 
   input.onWait = nullptr;
