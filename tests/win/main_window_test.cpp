@@ -85,34 +85,26 @@ BOOL WINAPI recordNotify(DWORD message, PNOTIFYICONDATAW data) {
   return TRUE;
 }
 
-// Runs `work` on another thread while this (the window's) thread keeps
-// handling the messages that thread sends to the controls.
-void onWorkerThread(const std::function<void()>& work) {
-  auto entry = [](LPVOID p) -> DWORD {
-    (*static_cast<const std::function<void()>*>(p))();
-    return 0;
-  };
-  HANDLE h = CreateThread(nullptr, 0, entry, const_cast<std::function<void()>*>(&work), 0, nullptr);
-  ASSERT_NE(h, nullptr);
-  while (MsgWaitForMultipleObjects(1, &h, FALSE, 10000, QS_ALLINPUT) != WAIT_OBJECT_0) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-  }
-  CloseHandle(h);
-}
+enum class WhileWaiting { handleAll, handleSentOnly };
 
-// The same, but the waiting thread takes only sent messages meanwhile: what is
-// posted to it from the worker waits until the work is over.
-void onWorkerThreadTakingSentMessagesOnly(const std::function<void()>& work) {
+// Runs `work` on another thread while this (the window's) thread keeps
+// handling the messages that thread sends to the controls; with handleSentOnly,
+// what is posted to it meanwhile waits until the work is over.
+void onWorkerThread(const std::function<void()>& work, WhileWaiting meanwhile = WhileWaiting::handleAll) {
   auto entry = [](LPVOID p) -> DWORD {
     (*static_cast<const std::function<void()>*>(p))();
     return 0;
   };
   HANDLE h = CreateThread(nullptr, 0, entry, const_cast<std::function<void()>*>(&work), 0, nullptr);
   ASSERT_NE(h, nullptr);
-  while (MsgWaitForMultipleObjects(1, &h, FALSE, 10000, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+  const bool all = meanwhile == WhileWaiting::handleAll;
+  while (MsgWaitForMultipleObjects(1, &h, FALSE, 10000, all ? QS_ALLINPUT : QS_SENDMESSAGE) != WAIT_OBJECT_0) {
     MSG msg;
-    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // runs the sent ones
+    if (all) {
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    } else {
+      PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // runs the sent ones
+    }
   }
   CloseHandle(h);
 }
@@ -477,7 +469,7 @@ TEST_F(MainWindowTest, UpdateNoticeWaitsUntilNoRunIsGoingAndTheWindowShows) {
   // End's road while the window reads neither the start nor the end of the run
   // until it is over: it never shows the run, and the notice opens all the same.
   log.clear();
-  onWorkerThreadTakingSentMessagesOnly([&] { window->runner().toggleRun(); });
+  onWorkerThread([&] { window->runner().toggleRun(); }, WhileWaiting::handleSentOnly);
   EXPECT_EQ(log, (Log{"wait", "wait"}));
   pumpFor(0);
   EXPECT_EQ(log, (Log{"wait", "wait", "notice"}));
