@@ -4,21 +4,18 @@
 #include <string>
 
 #include "app/main_window_win.h"
+#include "base/module_path_win.h"
 #include "hotkeys/hotkeys_win.h"
 #include "platform/input_actions_win.h"
 #include "platform/message_box_win.h"
-#include "base/module_path_win.h"
 
 namespace {
 
 // The script folder and the skin library are resolved against the working
 // directory, which is therefore the program's own folder.
 void enterProgramFolder() {
-  std::wstring path = qelvo::modulePath();
-  auto slash = path.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) return;
-  path.resize(slash == 2 && path[1] == L':' ? slash + 1 : slash);  // keep "C:\"
-  SetCurrentDirectoryW(path.c_str());
+  const std::wstring folder = qelvo::programFolder();
+  if (!folder.empty()) SetCurrentDirectoryW(folder.c_str());
 }
 
 }  // namespace

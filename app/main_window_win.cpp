@@ -6,17 +6,17 @@
 
 #include "app/app_resources.h"
 #include "app/skin_loader_win.h"
+#include "base/control_text_win.h"
+#include "base/gbk_text_win.h"
+#include "base/window_dpi_win.h"
 #include "hotkeys/hotkeys_win.h"
 #include "notices/notice_addresses.h"
 #include "notices/startup_notices_win.h"
 #include "notices/update_notice_window_win.h"
-#include "base/gbk_text_win.h"
 #include "script/text.h"
 #include "scriptfiles/script_file_windows_win.h"
 #include "ui/control_table_win.h"
-#include "base/window_dpi_win.h"
 #include "ui/hypertext_box_win.h"
-#include "base/control_text_win.h"
 #include "ui/window_object_win.h"
 
 namespace qelvo {
@@ -44,9 +44,9 @@ constexpr UINT kShownMessage = WM_APP + 7;
 
 // What run control switches, in the order in which it switches them.
 constexpr Control kEditorControls[] = {
-    Control::KeyBox, Control::MouseButtonBox, Control::DelayBox,   Control::CoordinateBox,
-    Control::RepeatBox,     Control::InsertTapButton,   Control::InsertClickButton, Control::InsertDelayButton,
-    Control::InsertMoveButton,   Control::DeleteButton,   Control::ScriptList,
+    Control::KeyBox,           Control::MouseButtonBox,    Control::DelayBox,         Control::CoordinateBox,
+    Control::RepeatBox,        Control::InsertTapButton,   Control::InsertClickButton, Control::InsertDelayButton,
+    Control::InsertMoveButton, Control::DeleteButton,      Control::ScriptList,
 };
 
 HICON loadAppIcon(HINSTANCE instance, int size) {
@@ -343,14 +343,7 @@ std::string MainWindow::controlText(Control id) const { return narrow(windowText
 
 std::string MainWindow::selectedItemText(Control id) const {
   HWND box = control(id);
-  auto index = SendMessageW(box, CB_GETCURSEL, 0, 0);
-  if (index == CB_ERR) return {};
-  auto length = SendMessageW(box, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (length == CB_ERR) return {};
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  SendMessageW(box, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<size_t>(length));
-  return narrow(text);
+  return narrow(comboBoxItemText(box, SendMessageW(box, CB_GETCURSEL, 0, 0)));
 }
 
 LRESULT MainWindow::onNotify(const NMHDR& header) {
@@ -400,12 +393,15 @@ void MainWindow::onUiThread(UINT message) {
 
 void MainWindow::showRunState() {
   const bool running = runner_.running();
-  if (running == showsRunning_) return;
-  showsRunning_ = running;
-  if (services_.hotkeys) services_.hotkeys->setSteady(running);
-  ShowWindow(control(Control::RunButton), running ? SW_HIDE : SW_SHOW);
-  for (Control c : kEditorControls) EnableWindow(control(c), !running);
-  ShowWindow(control(Control::StopButton), running ? SW_SHOW : SW_HIDE);
+  if (running != showsRunning_) {
+    showsRunning_ = running;
+    if (services_.hotkeys) services_.hotkeys->setSteady(running);
+    ShowWindow(control(Control::RunButton), running ? SW_HIDE : SW_SHOW);
+    for (Control c : kEditorControls) EnableWindow(control(c), !running);
+    ShowWindow(control(Control::StopButton), running ? SW_SHOW : SW_HIDE);
+  }
+  // Also when the window never showed the run: a run on End's thread can start
+  // and end before the window gets to either post, with a notice waiting for it.
   if (!running) openPendingUpdateNotice();
 }
 

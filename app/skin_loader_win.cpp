@@ -86,10 +86,9 @@ SkinLibraryFile placeSkinLibrary(const std::wstring& path, std::span<const unsig
 }
 
 std::wstring skinLibraryPathBesideProgram() {
-  std::wstring path = modulePath();
-  const auto slash = path.find_last_of(L'\\');
-  path.resize(slash == std::wstring::npos ? 0 : slash);
-  return path + L"\\SkinH_EL.dll";
+  std::wstring folder = programFolder();
+  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+  return folder + L"SkinH_EL.dll";
 }
 
 SkinLoader::SkinLoader() : SkinLoader(skinLibraryPathBesideProgram(), embeddedSkinLibrary(), embeddedSkin()) {}

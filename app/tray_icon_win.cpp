@@ -3,8 +3,8 @@
 #include <cwchar>
 
 #include "app/main_window_controls.h"
-#include "base/gbk_text_win.h"
 #include "base/dpi_scale.h"
+#include "base/gbk_text_win.h"
 #include "base/window_dpi_win.h"
 
 namespace qelvo {

@@ -4,8 +4,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "platform/system_functions_win.h"
 #include "base/unique_handle_win.h"
+#include "platform/system_functions_win.h"
 
 namespace qelvo {
 

@@ -20,4 +20,14 @@ inline std::wstring modulePath(HMODULE module = nullptr) {
   }
 }
 
+// The folder of the program's own file, without a trailing separator except for
+// a drive's root ("C:\"); empty when the system cannot say.
+inline std::wstring programFolder() {
+  std::wstring path = modulePath();
+  const auto slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return {};
+  path.resize(slash == 2 && path[1] == L':' ? slash + 1 : slash);
+  return path;
+}
+
 }  // namespace qelvo

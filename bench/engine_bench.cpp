@@ -12,17 +12,17 @@
 #include <utility>
 #include <vector>
 
+#include "base/gbk_text_win.h"
 #include "bench/bench_support_win.h"
 #include "bench/sink_window.h"
-#include "tests/support/clock_win.h"
-#include "tests/support/no_messages.h"
-#include "tests/support/no_window.h"
-#include "tests/support/quiet_input.h"
-#include "base/gbk_text_win.h"
 #include "platform/input_actions_win.h"
 #include "platform/timed_wait_win.h"
 #include "script/runner.h"
 #include "script/script_model.h"
+#include "tests/support/clock_win.h"
+#include "tests/support/no_messages.h"
+#include "tests/support/no_window.h"
+#include "tests/support/quiet_input.h"
 
 namespace {
 

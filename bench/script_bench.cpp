@@ -17,8 +17,8 @@
 #include "bench/bench_support_win.h"
 #include "bench/sink_window.h"
 #include "platform/input_actions_win.h"
-#include "scriptfiles/script_file.h"
 #include "script/text.h"
+#include "scriptfiles/script_file.h"
 #include "tests/support/clock_win.h"
 #include "tests/support/no_messages.h"
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/system_functions_win.h"
 #include "base/unique_handle_win.h"
+#include "platform/system_functions_win.h"
 
 namespace qelvo {
 

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "notices/web_request_win.h"
 #include "base/gbk_text_win.h"
-#include "platform/system_functions_win.h"
 #include "base/unique_handle_win.h"
+#include "notices/web_request_win.h"
+#include "platform/system_functions_win.h"
 
 namespace qelvo {
 namespace {

@@ -1,11 +1,11 @@
 #include "notices/startup_notices_win.h"
 
+#include "base/unique_handle_win.h"
 #include "notices/com_dispatch_win.h"
 #include "notices/page_read_win.h"
 #include "notices/page_text.h"
 #include "notices/update_check.h"
 #include "notices/web_request_win.h"
-#include "base/unique_handle_win.h"
 #include "ui/hypertext_markup.h"
 
 namespace qelvo {

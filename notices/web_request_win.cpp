@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "notices/com_dispatch_win.h"
 #include "base/gbk_text_win.h"
 #include "base/text_bytes.h"
+#include "notices/com_dispatch_win.h"
 
 namespace qelvo {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "platform/timed_wait_win.h"
 #include "base/unique_handle_win.h"
+#include "platform/timed_wait_win.h"
 
 namespace qelvo {
 

@@ -2,11 +2,11 @@
 
 #include <commctrl.h>
 
-#include "base/gbk_text_win.h"
 #include "base/dpi_scale.h"
+#include "base/gbk_text_win.h"
 #include "base/window_dpi_win.h"
-#include "ui/layout_font_win.h"
 #include "ui/hypertext_box_win.h"
+#include "ui/layout_font_win.h"
 
 namespace qelvo {
 namespace {

@@ -5,11 +5,11 @@
 #include <memory>
 #include <utility>
 
-#include "base/gbk_text_win.h"
-#include "platform/system_functions_win.h"
-#include "base/unique_handle_win.h"
 #include "base/dpi_scale.h"
+#include "base/gbk_text_win.h"
 #include "base/gdi_win.h"
+#include "base/unique_handle_win.h"
+#include "platform/system_functions_win.h"
 #include "ui/hypertext_markup.h"
 #include "ui/window_object_win.h"
 

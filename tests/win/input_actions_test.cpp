@@ -1,7 +1,7 @@
+#include "platform/input_actions_win.h"
 #include "tests/support/clock_win.h"
 #include "tests/support/no_messages.h"
 #include "tests/support/no_window.h"
-#include "platform/input_actions_win.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/timed_wait_win.h"
 #include "base/unique_handle_win.h"
+#include "platform/timed_wait_win.h"
 #include "script/runner.h"
 #include "script/script_model.h"
 

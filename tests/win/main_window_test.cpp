@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "base/gbk_text_win.h"
+#include "notices/startup_notices_win.h"
 #include "platform/input_actions_win.h"
 #include "platform/timed_wait_win.h"
-#include "notices/startup_notices_win.h"
 #include "scriptfiles/script_file.h"
 #include "support/quiet_input.h"
 
@@ -85,18 +85,26 @@ BOOL WINAPI recordNotify(DWORD message, PNOTIFYICONDATAW data) {
   return TRUE;
 }
 
+enum class WhileWaiting { handleAll, handleSentOnly };
+
 // Runs `work` on another thread while this (the window's) thread keeps
-// handling the messages that thread sends to the controls.
-void onWorkerThread(const std::function<void()>& work) {
+// handling the messages that thread sends to the controls; with handleSentOnly,
+// what is posted to it meanwhile waits until the work is over.
+void onWorkerThread(const std::function<void()>& work, WhileWaiting meanwhile = WhileWaiting::handleAll) {
   auto entry = [](LPVOID p) -> DWORD {
     (*static_cast<const std::function<void()>*>(p))();
     return 0;
   };
   HANDLE h = CreateThread(nullptr, 0, entry, const_cast<std::function<void()>*>(&work), 0, nullptr);
   ASSERT_NE(h, nullptr);
-  while (MsgWaitForMultipleObjects(1, &h, FALSE, 10000, QS_ALLINPUT) != WAIT_OBJECT_0) {
+  const bool all = meanwhile == WhileWaiting::handleAll;
+  while (MsgWaitForMultipleObjects(1, &h, FALSE, 10000, all ? QS_ALLINPUT : QS_SENDMESSAGE) != WAIT_OBJECT_0) {
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    if (all) {
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    } else {
+      PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // runs the sent ones
+    }
   }
   CloseHandle(h);
 }
@@ -456,6 +464,14 @@ TEST_F(MainWindowTest, UpdateNoticeWaitsUntilNoRunIsGoingAndTheWindowShows) {
   log.clear();
   onWorkerThread([&] { window->runner().toggleRun(); });  // End's road
   pumpFor(0);  // the idle state comes as a posted message
+  EXPECT_EQ(log, (Log{"wait", "wait", "notice"}));
+
+  // End's road while the window reads neither the start nor the end of the run
+  // until it is over: it never shows the run, and the notice opens all the same.
+  log.clear();
+  onWorkerThread([&] { window->runner().toggleRun(); }, WhileWaiting::handleSentOnly);
+  EXPECT_EQ(log, (Log{"wait", "wait"}));
+  pumpFor(0);
   EXPECT_EQ(log, (Log{"wait", "wait", "notice"}));
 
   input.onWait = nullptr;

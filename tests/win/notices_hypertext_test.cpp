@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/hypertext_box_win.h"
-#include "ui/hypertext_markup.h"
+#include "base/gbk_text_win.h"
 #include "notices/notice_addresses.h"
 #include "notices/update_notice_window_win.h"
-#include "base/gbk_text_win.h"
+#include "ui/hypertext_box_win.h"
+#include "ui/hypertext_markup.h"
 
 namespace qelvo {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/gbk_text_win.h"
-#include "support/recording_messages.h"
 #include "script/script_model.h"
+#include "support/recording_messages.h"
 
 namespace qelvo {
 namespace {
