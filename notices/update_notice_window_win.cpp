@@ -12,7 +12,7 @@
 namespace qelvo {
 namespace {
 
-constexpr ModalTableWindowSpec kNoticeWindow = {L"QelvoUpdateNotice", L"更新提示：", 231, 112};
+constexpr ModalTableWindowFrame kNoticeWindow = {L"QelvoUpdateNotice", L"更新提示：", 231, 112};
 constexpr int kLabelId = 1;  // 标签1
 constexpr int kLinkId = 2;   // 超级链接框2
 

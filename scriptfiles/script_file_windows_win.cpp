@@ -36,7 +36,7 @@ constexpr ControlSpec kSaveControls[] = {
     {kNameBox, L"编辑框1", K::EditBox, Parent::Window, 48, 48, 96, 24, ""},
     {kSaveButton, L"按钮1", K::Button, Parent::Window, 168, 48, 64, 24, "保存"},
 };
-constexpr ModalTableWindowSpec kSaveWindow = {L"QelvoSaveScriptWindow", L"保存脚本", 272, 122, kSaveButton};
+constexpr ModalTableWindowFrame kSaveWindow = {L"QelvoSaveScriptWindow", L"保存脚本", 272, 122, kSaveButton};
 
 // Load window: 按钮1, 透明标签1, 文件框1 (the file list).
 enum LoadControl { kLoadButton = 201, kLoadLabel, kFileList };
@@ -45,7 +45,7 @@ constexpr ControlSpec kLoadControls[] = {
     {kLoadLabel, L"透明标签1", K::TransparentLabel, Parent::Window, 8, 32, 120, 24, "请选择要读取的脚本："},
     {kFileList, L"文件框1", K::FileList, Parent::Window, 136, 16, 112, 48, ""},
 };
-constexpr ModalTableWindowSpec kLoadWindow = {L"QelvoLoadScriptWindow", L"读入脚本", 380, 114, kLoadButton};
+constexpr ModalTableWindowFrame kLoadWindow = {L"QelvoLoadScriptWindow", L"读入脚本", 380, 114, kLoadButton};
 
 std::wstring folderPath(std::wstring_view fileName) {
   return widen(kScriptFolder) + L"\\" + std::wstring(fileName);
@@ -80,8 +80,8 @@ std::optional<std::string> readWholeFile(const std::wstring& path) {
 // The save and load windows: the script they work on and where their messages go.
 class ScriptFileWindow : public ModalTableWindow {
  protected:
-  ScriptFileWindow(const ModalTableWindowSpec& spec, HWND owner, ScriptList& script, MessageSink& messages)
-      : ModalTableWindow(spec, owner), script_(script), messages_(messages) {}
+  ScriptFileWindow(const ModalTableWindowFrame& frame, HWND owner, ScriptList& script, MessageSink& messages)
+      : ModalTableWindow(frame, owner), script_(script), messages_(messages) {}
   ~ScriptFileWindow() = default;
 
   ScriptList& script_;

@@ -7,13 +7,13 @@
 namespace qelvo {
 
 void ModalTableWindow::runModal() {
-  if (!registerWindowClass({.name = spec_.className, .procedure = windowProc})) return;
+  if (!registerWindowClass({.name = frame_.className, .procedure = windowProc})) return;
   // No WS_CLIPCHILDREN: transparent labels show the window's background, which
   // the window paints beneath them.
   constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-  const RECT at = centredWindowRect(spec_.width, spec_.height);
-  const std::wstring title(spec_.title);
-  CreateWindowExW(WS_EX_DLGMODALFRAME, spec_.className, title.c_str(), style, at.left, at.top, at.right - at.left,
+  const RECT at = centredWindowRect(frame_.width, frame_.height);
+  const std::wstring title(frame_.title);
+  CreateWindowExW(WS_EX_DLGMODALFRAME, frame_.className, title.c_str(), style, at.left, at.top, at.right - at.left,
                   at.bottom - at.top, owner_.owner(), nullptr, GetModuleHandleW(nullptr), this);
   if (window_) qelvo::runModal(window_, owner_, firstFocus() ? control(firstFocus()) : nullptr);
 }
@@ -42,11 +42,11 @@ LRESULT ModalTableWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lPar
       layout_.onDpiChanged(wParam, lParam);
       return 0;
     case DM_GETDEFID:
-      if (spec_.defaultButton) return MAKELRESULT(spec_.defaultButton, DC_HASDEFID);
+      if (frame_.defaultButton) return MAKELRESULT(frame_.defaultButton, DC_HASDEFID);
       break;
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
-      if (id == IDCANCEL || (id == IDOK && !spec_.defaultButton)) {
+      if (id == IDCANCEL || (id == IDOK && !frame_.defaultButton)) {
         close();
       } else {
         onCommand(id, HIWORD(wParam));

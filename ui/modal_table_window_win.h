@@ -14,7 +14,7 @@
 
 namespace qelvo {
 
-struct ModalTableWindowSpec {
+struct ModalTableWindowFrame {
   const wchar_t* className;
   std::wstring_view title;
   int width, height;      // outer size at 96 DPI
@@ -23,7 +23,7 @@ struct ModalTableWindowSpec {
 
 class ModalTableWindow {
  public:
-  ModalTableWindow(const ModalTableWindowSpec& spec, HWND owner) : spec_(spec), owner_(owner) {}
+  ModalTableWindow(const ModalTableWindowFrame& frame, HWND owner) : frame_(frame), owner_(owner) {}
   ModalTableWindow(const ModalTableWindow&) = delete;
   ModalTableWindow& operator=(const ModalTableWindow&) = delete;
 
@@ -47,7 +47,7 @@ class ModalTableWindow {
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
-  const ModalTableWindowSpec& spec_;
+  const ModalTableWindowFrame& frame_;
   HWND window_ = nullptr;
   DisabledOwner owner_;
   ControlLayout layout_;

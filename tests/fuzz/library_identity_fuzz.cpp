@@ -27,12 +27,12 @@ void checkWhole(const std::vector<unsigned char>& file, std::size_t cut) {
 
 // Good libraries of ours for the input to damage: with the record or without, with certificates or without.
 std::vector<unsigned char> goodLibrary(std::uint8_t pick) {
-  qelvo::test::LibraryImageSpec spec;
-  if (pick & 1) spec.record = qelvo::test::identityRecord();
-  else spec.data = std::string("qelvo-skin 1");
-  if (pick & 2) spec.certificateBytes = 0x80;
-  if (pick & 4) spec.wide = false, spec.machine = 0x14C;
-  return qelvo::test::libraryImage(spec);
+  qelvo::test::MadeUpLibrary library;
+  if (pick & 1) library.record = qelvo::test::identityRecord();
+  else library.data = std::string("qelvo-skin 1");
+  if (pick & 2) library.certificateBytes = 0x80;
+  if (pick & 4) library.wide = false, library.machine = 0x14C;
+  return qelvo::test::libraryImage(library);
 }
 
 }  // namespace

@@ -15,37 +15,37 @@ namespace {
 using namespace std::string_literals;
 using test::identityRecord;
 using test::libraryImage;
-using test::LibraryImageSpec;
+using test::MadeUpLibrary;
 
-LibraryImageSpec withRecord() {
-  LibraryImageSpec spec;
-  spec.record = identityRecord();
-  return spec;
+MadeUpLibrary withRecord() {
+  MadeUpLibrary library;
+  library.record = identityRecord();
+  return library;
 }
 
 // As the program wrote it before the record: the two entry points, the skin format inside.
-LibraryImageSpec unversioned() {
-  LibraryImageSpec spec;
-  spec.data = "font.face\0qelvo-skin 1\0end"s;
-  return spec;
+MadeUpLibrary unversioned() {
+  MadeUpLibrary library;
+  library.data = "font.face\0qelvo-skin 1\0end"s;
+  return library;
 }
 
 TEST(LibraryIdentity, KnowsOursByItsRecordOrAsTheLibrariesWrittenBeforeIt) {
   EXPECT_EQ(identifyLibrary(libraryImage(withRecord())), (LibraryIdentity{0x8664, kLibraryInterface, true}));
   EXPECT_EQ(identifyLibrary(libraryImage(unversioned())), (LibraryIdentity{0x8664, kLibraryInterface, false}));
 
-  LibraryImageSpec narrow = withRecord();
+  MadeUpLibrary narrow = withRecord();
   narrow.wide = false;
   narrow.machine = 0x14C;
   EXPECT_EQ(identifyLibrary(libraryImage(narrow)), (LibraryIdentity{0x14C, kLibraryInterface, true}));
 
   // A later library of ours: its own interface number, whatever its entry points.
-  LibraryImageSpec later;
+  MadeUpLibrary later;
   later.entryPoints = {"SkinH_Attach2"};
   later.record = identityRecord(7);
   EXPECT_EQ(identifyLibrary(libraryImage(later)), (LibraryIdentity{0x8664, 7, true}));
 
-  LibraryImageSpec signedLibrary = withRecord();
+  MadeUpLibrary signedLibrary = withRecord();
   signedLibrary.certificateBytes = 0x300;
   EXPECT_TRUE(identifyLibrary(libraryImage(signedLibrary)));
 }
@@ -53,27 +53,27 @@ TEST(LibraryIdentity, KnowsOursByItsRecordOrAsTheLibrariesWrittenBeforeIt) {
 TEST(LibraryIdentity, AnythingElseIsNotOurs) {
   struct Case {
     const char* what;
-    std::function<void(LibraryImageSpec&)> change;
+    std::function<void(MadeUpLibrary&)> change;
   };
   const Case cases[] = {
       // The other program's library has our name and entry points, and more of them.
-      {"our name and entry points only", [](LibraryImageSpec& s) { s.data.clear(); }},
-      {"more entry points", [](LibraryImageSpec& s) { s.entryPoints.push_back("SkinH_Detach"); }},
-      {"one entry point missing", [](LibraryImageSpec& s) { s.entryPoints.pop_back(); }},
-      {"another library name", [](LibraryImageSpec& s) { s.dllName = "SkinH_EL2.dll"; }},
-      {"the name in other case", [](LibraryImageSpec& s) { s.dllName = "skinh_el.dll"; }},
-      {"a program, not a library", [](LibraryImageSpec& s) { s.characteristics = 0x0002; }},
-      {"a record with another mark", [](LibraryImageSpec& s) {
+      {"our name and entry points only", [](MadeUpLibrary& s) { s.data.clear(); }},
+      {"more entry points", [](MadeUpLibrary& s) { s.entryPoints.push_back("SkinH_Detach"); }},
+      {"one entry point missing", [](MadeUpLibrary& s) { s.entryPoints.pop_back(); }},
+      {"another library name", [](MadeUpLibrary& s) { s.dllName = "SkinH_EL2.dll"; }},
+      {"the name in other case", [](MadeUpLibrary& s) { s.dllName = "skinh_el.dll"; }},
+      {"a program, not a library", [](MadeUpLibrary& s) { s.characteristics = 0x0002; }},
+      {"a record with another mark", [](MadeUpLibrary& s) {
          s.record = identityRecord();
          s.record->mark[0] = 'Q';
        }},
       {"another library's record name, with the skin header",
-       [](LibraryImageSpec& s) { s.entryPoints.push_back("QelvoSkinIdentity2"); }},
+       [](MadeUpLibrary& s) { s.entryPoints.push_back("QelvoSkinIdentity2"); }},
   };
   for (const Case& c : cases) {
-    LibraryImageSpec spec = unversioned();
-    c.change(spec);
-    EXPECT_FALSE(identifyLibrary(libraryImage(spec))) << c.what;
+    MadeUpLibrary library = unversioned();
+    c.change(library);
+    EXPECT_FALSE(identifyLibrary(libraryImage(library))) << c.what;
   }
   EXPECT_FALSE(identifyLibrary({})) << "no bytes";
   const std::string text = "MZ this is not a library";
@@ -81,10 +81,10 @@ TEST(LibraryIdentity, AnythingElseIsNotOurs) {
 }
 
 TEST(LibraryIdentity, AFileCutShortOrLongerThanItsImageIsNotOurs) {
-  LibraryImageSpec signedLibrary = unversioned();
+  MadeUpLibrary signedLibrary = unversioned();
   signedLibrary.certificateBytes = 0x100;
-  for (const LibraryImageSpec& spec : {withRecord(), unversioned(), signedLibrary}) {
-    const std::vector<unsigned char> whole = libraryImage(spec);
+  for (const MadeUpLibrary& library : {withRecord(), unversioned(), signedLibrary}) {
+    const std::vector<unsigned char> whole = libraryImage(library);
     ASSERT_TRUE(identifyLibrary(whole));
     for (std::size_t length = 0; length < whole.size(); ++length)
       ASSERT_FALSE(identifyLibrary(std::span(whole).first(length))) << "cut to " << length << " of " << whole.size();

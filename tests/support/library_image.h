@@ -14,7 +14,7 @@
 
 namespace qelvo::test {
 
-struct LibraryImageSpec {
+struct MadeUpLibrary {
   bool wide = true;                  // a 64-bit image (PE32+), else a 32-bit one
   std::uint16_t machine = 0x8664;
   std::uint16_t characteristics = 0x2002;  // an executable image that is a DLL
@@ -33,32 +33,32 @@ inline skin::LibraryIdentityRecord identityRecord(std::uint32_t interfaceVersion
 
 class LibraryImageWriter {
  public:
-  static std::vector<unsigned char> write(const LibraryImageSpec& spec) { return LibraryImageWriter(spec).bytes_; }
+  static std::vector<unsigned char> write(const MadeUpLibrary& library) { return LibraryImageWriter(library).bytes_; }
 
  private:
   static constexpr std::uint32_t kAlign = 0x200, kHeaders = 0x200;
   static constexpr std::uint32_t kCodeRva = 0x1000, kDataRva = 0x2000;
 
-  explicit LibraryImageWriter(const LibraryImageSpec& spec) {
-    const std::vector<unsigned char> data = dataSection(spec);
+  explicit LibraryImageWriter(const MadeUpLibrary& library) {
+    const std::vector<unsigned char> data = dataSection(library);
     const std::uint32_t dataRaw = roundUp(static_cast<std::uint32_t>(data.size()));
     bytes_.assign(kHeaders + kAlign + dataRaw, 0);
     put16(0, 0x5A4D);
     put32(0x3C, 0x40);
     put32(0x40, 0x00004550);
     const std::uint32_t coff = 0x44;
-    const std::uint16_t optionalSize = spec.wide ? 240 : 224;
-    put16(coff, spec.machine);
+    const std::uint16_t optionalSize = library.wide ? 240 : 224;
+    put16(coff, library.machine);
     put16(coff + 2, 2);
     put16(coff + 16, optionalSize);
-    put16(coff + 18, spec.characteristics);
+    put16(coff + 18, library.characteristics);
     const std::uint32_t optional = coff + 20;
-    put16(optional, spec.wide ? 0x20B : 0x10B);
+    put16(optional, library.wide ? 0x20B : 0x10B);
     put32(optional + 32, 0x1000);  // section alignment
     put32(optional + 36, kAlign);
     put32(optional + 56, kDataRva + 0x1000);  // size of image
     put32(optional + 60, kHeaders);
-    const std::uint32_t directories = optional + (spec.wide ? 112 : 96);
+    const std::uint32_t directories = optional + (library.wide ? 112 : 96);
     put32(directories - 4, 16);
     put32(directories, kDataRva);
     put32(directories + 4, exportSize_);
@@ -66,17 +66,17 @@ class LibraryImageWriter {
     section(optional + optionalSize + 40, ".rdata", kDataRva, dataRaw, kHeaders + kAlign);
     std::memset(bytes_.data() + kHeaders, 0xC3, kAlign);
     std::memcpy(bytes_.data() + kHeaders + kAlign, data.data(), data.size());
-    if (spec.certificateBytes) {
+    if (library.certificateBytes) {
       put32(directories + 32, static_cast<std::uint32_t>(bytes_.size()));
-      put32(directories + 36, spec.certificateBytes);
-      bytes_.resize(bytes_.size() + spec.certificateBytes, 0x5A);
+      put32(directories + 36, library.certificateBytes);
+      bytes_.resize(bytes_.size() + library.certificateBytes, 0x5A);
     }
   }
 
   // The export directory, its three tables, the names, the record and the extra bytes.
-  std::vector<unsigned char> dataSection(const LibraryImageSpec& spec) {
-    std::vector<std::string> names = spec.entryPoints;
-    if (spec.record) names.push_back(skin::kIdentityExport);
+  std::vector<unsigned char> dataSection(const MadeUpLibrary& library) {
+    std::vector<std::string> names = library.entryPoints;
+    if (library.record) names.push_back(skin::kIdentityExport);
     const auto count = static_cast<std::uint32_t>(names.size());
     const std::uint32_t functions = 40, namePointers = functions + 4 * count, ordinals = namePointers + 4 * count;
     std::vector<unsigned char> out(ordinals + 2 * count, 0);
@@ -89,7 +89,7 @@ class LibraryImageWriter {
       out.push_back(0);
       return kDataRva + offset;
     };
-    at32(12, text(spec.dllName));
+    at32(12, text(library.dllName));
     at32(16, 1);
     at32(20, count);
     at32(24, count);
@@ -102,13 +102,13 @@ class LibraryImageWriter {
       at32(functions + 4 * i, kCodeRva + 16 * i);
     }
     exportSize_ = static_cast<std::uint32_t>(out.size());
-    if (spec.record) {
+    if (library.record) {
       out.resize((out.size() + 3) & ~std::size_t{3});
       at32(functions + 4 * (count - 1), kDataRva + static_cast<std::uint32_t>(out.size()));
-      const auto* record = reinterpret_cast<const unsigned char*>(&*spec.record);
-      out.insert(out.end(), record, record + sizeof *spec.record);
+      const auto* record = reinterpret_cast<const unsigned char*>(&*library.record);
+      out.insert(out.end(), record, record + sizeof *library.record);
     }
-    out.insert(out.end(), spec.data.begin(), spec.data.end());
+    out.insert(out.end(), library.data.begin(), library.data.end());
     return out;
   }
 
@@ -133,6 +133,6 @@ class LibraryImageWriter {
   std::uint32_t exportSize_ = 0;
 };
 
-inline std::vector<unsigned char> libraryImage(const LibraryImageSpec& spec) { return LibraryImageWriter::write(spec); }
+inline std::vector<unsigned char> libraryImage(const MadeUpLibrary& library) { return LibraryImageWriter::write(library); }
 
 }  // namespace qelvo::test
