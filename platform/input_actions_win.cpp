@@ -81,17 +81,28 @@ struct ThreadWaitTimer {
 };
 thread_local ThreadWaitTimer t_waitTimer;
 
-// Waits on the timer, pumping messages; false when it cannot be waited on.
-bool waitOnTimer(HANDLE timer, int32_t milliseconds) {
+// The last milliseconds of a wait dispatch nothing: a message handled there (the
+// hotkey poll's tick, a paint) would stand between the timer's signal and the
+// next line. What comes in the tail waits for the next pump, at most a line away.
+constexpr DWORD kQuietTailMs = 3;
+
+// Waits on the timer, pumping messages until the quiet tail; false when it
+// cannot be waited on.
+bool waitOnTimer(HANDLE timer, int32_t milliseconds, const Deadline& deadline) {
   LARGE_INTEGER due;
   due.QuadPart = static_cast<LONGLONG>(static_cast<double>(milliseconds) * -10000.0);
   if (!timer || !SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) return false;
-  for (;;) {
-    const DWORD result = MsgWaitForMultipleObjects(1, &timer, FALSE, INFINITE, kWakeMask);
+  // A wait that is all tail lets the window answer at its start instead.
+  if (deadline.remaining() <= kQuietTailMs) pumpPendingMessages();
+  for (DWORD left = deadline.remaining(); left > kQuietTailMs; left = deadline.remaining()) {
+    const DWORD result = MsgWaitForMultipleObjects(1, &timer, FALSE, left - kQuietTailMs, kWakeMask);
     if (result == WAIT_OBJECT_0) return true;
+    if (result == WAIT_TIMEOUT) continue;
     if (result != WAIT_OBJECT_0 + 1) return false;
+    if (deadline.remaining() <= kQuietTailMs) break;  // woken late, already in the tail
     pumpPendingMessages();
   }
+  return WaitForSingleObject(timer, INFINITE) == WAIT_OBJECT_0;
 }
 
 // The async key state may show a key's release some tens of milliseconds after
@@ -140,11 +151,11 @@ void waitPumping(int32_t milliseconds) {
   bool waited = false;
   if (!t_waitTimer.inUse) {
     t_waitTimer.inUse = true;
-    waited = waitOnTimer(t_waitTimer.timer.get(), milliseconds);
+    waited = waitOnTimer(t_waitTimer.timer.get(), milliseconds, deadline);
     t_waitTimer.inUse = false;
   } else {
     const UniqueKernelHandle own = createTimer();
-    waited = waitOnTimer(own.get(), milliseconds);
+    waited = waitOnTimer(own.get(), milliseconds, deadline);
   }
   // No timer, or none that can be waited on: the full time all the same.
   if (!waited) waitUntil(deadline);

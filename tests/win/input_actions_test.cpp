@@ -164,6 +164,50 @@ TEST(WaitPumping, PostedAndSentMessagesAreTranslatedAndDispatchedDuringTheWait) 
   }
 }
 
+// The timer's wait: a message that comes in its last milliseconds is left for
+// the next pump, so nothing is handled between the timer's signal and the next
+// line; a wait that is all tail still lets what waits through at its start.
+TEST(WaitPumping, NothingIsDispatchedInTheLastMillisecondsOfATimersWait) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = noteMessages;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"QelvoWaitTailProbe";
+  RegisterClassW(&wc);
+  UniqueWindow window(CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                      nullptr, wc.hInstance, nullptr));
+  ASSERT_TRUE(window);
+  const HWND hwnd = window.get();
+  const struct {
+    int32_t waitMs;
+    double postAtMs;  // from the wait's start; below 0: before it
+    bool dispatchedInTheWait;
+  } kCases[] = {{1, -1, true}, {100, 50, true}, {100, 98.5, false}};
+  for (const auto& c : kCases) {
+    g_seen.clear();
+    if (c.postAtMs < 0) PostMessageW(hwnd, WM_APP, 0, 0);
+    std::atomic<double> start{0};
+    std::thread poster;
+    if (c.postAtMs >= 0) {
+      poster = std::thread([hwnd, &start, after = c.postAtMs] {
+        while (start.load() == 0) Sleep(0);
+        // Never early, which is all the case needs: a late post lands after the wait.
+        const double at = start.load() + after;
+        while (nowMs() < at - 2) Sleep(1);
+        while (nowMs() < at) {
+        }
+        PostMessageW(hwnd, WM_APP, 0, 0);
+      });
+    }
+    start = nowMs();
+    waitPumping(c.waitMs);
+    const bool dispatched = !g_seen.empty();
+    if (poster.joinable()) poster.join();
+    EXPECT_EQ(dispatched, c.dispatchedInTheWait) << c.waitMs << " ms, posted at " << c.postAtMs;
+    pumpPendingMessages();
+    EXPECT_EQ(g_seen.size(), 1u) << c.waitMs << " ms, posted at " << c.postAtMs;
+  }
+}
+
 // What a low-level hook on its own thread sees of the injected input.
 struct Event {
   WPARAM message;
