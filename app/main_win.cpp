@@ -25,7 +25,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
   // The process ends in ExitProcess, from inside the window: what the window
   // uses lives as long as the process.
-  static qelvo::WindowsInputActions input;
+  static qelvo::WindowsInputActions input(GetCurrentThreadId());
   static qelvo::HotkeyPoll hotkeys(input);
   static qelvo::MainWindow window(qelvo::MainWindowServices{.input = input,
                                                            .messages = qelvo::systemMessages(),

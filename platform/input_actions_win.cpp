@@ -124,6 +124,55 @@ void sendKey(int32_t virtualKey, DWORD flags) {
 
 }  // namespace
 
+// One thread without windows that sends what the window thread hands it, one
+// batch at a time, while the window thread waits for it.
+class WindowsInputActions::EventThread {
+ public:
+  EventThread() : thread_(CreateThread(nullptr, 0, &EventThread::serve, this, 0, nullptr)) {}
+  ~EventThread() {
+    if (!thread_) return;
+    send_ = nullptr;
+    SetEvent(handed_.get());
+    WaitForSingleObject(thread_.get(), INFINITE);
+  }
+  bool started() const { return static_cast<bool>(thread_); }
+
+  void run(const std::function<void()>& send) {
+    send_ = &send;
+    SetEvent(handed_.get());
+    WaitForSingleObject(sent_.get(), INFINITE);
+  }
+
+ private:
+  static DWORD WINAPI serve(void* self) {
+    auto* events = static_cast<EventThread*>(self);
+    for (;;) {
+      WaitForSingleObject(events->handed_.get(), INFINITE);
+      if (events->send_ == nullptr) return 0;
+      (*events->send_)();
+      SetEvent(events->sent_.get());
+    }
+  }
+
+  // Declared before the thread, which uses them from its first moment.
+  UniqueKernelHandle handed_{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+  UniqueKernelHandle sent_{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+  const std::function<void()>* send_ = nullptr;  // handed over and taken back through the events
+  UniqueKernelHandle thread_;
+};
+
+WindowsInputActions::WindowsInputActions(uint32_t windowThreadId) : windowThreadId_(windowThreadId) {}
+
+WindowsInputActions::~WindowsInputActions() = default;
+
+void WindowsInputActions::sendEvents(const std::function<void()>& send) {
+  if (windowThreadId_ == 0 || GetCurrentThreadId() != windowThreadId_) return send();
+  if (!eventThread_) eventThread_ = std::make_unique<EventThread>();
+  // Without the thread the window thread sends its own, late or not.
+  if (!eventThread_->started()) return send();
+  eventThread_->run(send);
+}
+
 void pumpPendingMessages() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
@@ -163,12 +212,12 @@ void waitPumping(int32_t milliseconds) {
 
 void WindowsInputActions::keyDown(int32_t virtualKey, bool extended) {
   held_[keySlot(virtualKey)].store(true);  // before the key state can show it
-  sendKey(virtualKey, extended ? KEYEVENTF_EXTENDEDKEY : 0);
+  sendEvents([&] { sendKey(virtualKey, extended ? KEYEVENTF_EXTENDEDKEY : 0); });
   qelvo::waitPumping(50);
 }
 
 void WindowsInputActions::keyUp(int32_t virtualKey, bool extended) {
-  sendKey(virtualKey, KEYEVENTF_KEYUP | (extended ? KEYEVENTF_EXTENDEDKEY : 0));
+  sendEvents([&] { sendKey(virtualKey, KEYEVENTF_KEYUP | (extended ? KEYEVENTF_EXTENDEDKEY : 0)); });
   markReleased(virtualKey);
   qelvo::waitPumping(50);
 }
@@ -176,8 +225,10 @@ void WindowsInputActions::keyUp(int32_t virtualKey, bool extended) {
 void WindowsInputActions::tapKey(int32_t virtualKey) {
   const auto vk = static_cast<BYTE>(virtualKey);
   held_[keySlot(virtualKey)].store(true);  // a poll between the two events sees it as ours
-  keybd_event(vk, 0, 0, 0);
-  keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
+  sendEvents([vk] {
+    keybd_event(vk, 0, 0, 0);
+    keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
+  });
   markReleased(virtualKey);
 }
 
@@ -197,11 +248,15 @@ bool WindowsInputActions::holdsKey(int32_t virtualKey) const {
 
 void WindowsInputActions::clickMouse(MouseButton button) {
   if (button == MouseButton::Left) {
-    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
-    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    sendEvents([] {
+      mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+      mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    });
   } else if (button == MouseButton::Right) {
-    mouse_event(MOUSEEVENTF_RIGHTDOWN, 0, 0, 0, 0);
-    mouse_event(MOUSEEVENTF_RIGHTUP, 0, 0, 0, 0);
+    sendEvents([] {
+      mouse_event(MOUSEEVENTF_RIGHTDOWN, 0, 0, 0, 0);
+      mouse_event(MOUSEEVENTF_RIGHTUP, 0, 0, 0, 0);
+    });
   }
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "script/input_actions.h"
 
@@ -15,6 +17,15 @@ void waitPumping(int32_t milliseconds);
 
 class WindowsInputActions final : public InputActions {
  public:
+  // Events sent from the thread with the given id (the program's window thread)
+  // go out through a thread without windows: under Wine a thread with windows
+  // also answers its display while the system waits on the low-level hooks,
+  // which makes each event late by a variable amount. 0: every thread sends its own.
+  explicit WindowsInputActions(uint32_t windowThreadId = 0);
+  ~WindowsInputActions();
+  WindowsInputActions(const WindowsInputActions&) = delete;
+  WindowsInputActions& operator=(const WindowsInputActions&) = delete;
+
   void keyDown(int32_t virtualKey, bool extended = false) override;
   void keyUp(int32_t virtualKey, bool extended = false) override;
   void tapKey(int32_t virtualKey) override;
@@ -27,7 +38,15 @@ class WindowsInputActions final : public InputActions {
   void pumpMessages() override;
 
  private:
+  class EventThread;
+
   void markReleased(int32_t virtualKey);
+  // Runs the calls that send events, on the event thread when called from the
+  // window thread, and returns once they have.
+  void sendEvents(const std::function<void()>& send);
+
+  const uint32_t windowThreadId_;
+  std::unique_ptr<EventThread> eventThread_;  // made by the window thread's first event
 
   // Per virtual key, changed by whichever thread runs: down from keyDown until
   // keyUp, and the tick of the last release that these actions sent (0: none).

@@ -364,6 +364,26 @@ TEST(InjectedInput, ClickIsDownAndUpWhereThePointerIs) {
   }
 }
 
+TEST(InjectedInput, TheWindowThreadsEventsGoOutTheSameAndInOrder) {
+  InputRecorder recorder;
+  ASSERT_TRUE(recorder.installed());
+  const auto what = [](const std::vector<Event>& events) {
+    std::vector<std::pair<WPARAM, DWORD>> seen;
+    for (const Event& e : events) seen.emplace_back(e.message, e.code);
+    return seen;
+  };
+  const std::vector<std::pair<WPARAM, DWORD>> expected = {
+      {WM_KEYDOWN, 'A'}, {WM_KEYDOWN, VK_F1}, {WM_KEYUP, VK_F1}, {WM_LBUTTONDOWN, 0}, {WM_LBUTTONUP, 0}, {WM_KEYUP, 'A'}};
+  for (const DWORD windowThread : {DWORD{0}, GetCurrentThreadId()}) {
+    WindowsInputActions input(windowThread);
+    input.keyDown('A');
+    input.tapKey(VK_F1);
+    input.clickMouse(MouseButton::Left);
+    input.keyUp('A');
+    EXPECT_EQ(what(recorder.take(expected.size())), expected) << "window thread " << windowThread;
+  }
+}
+
 using test::NoMessages;
 using test::NoWindow;
 
