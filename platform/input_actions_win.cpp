@@ -125,39 +125,54 @@ void sendKey(int32_t virtualKey, DWORD flags) {
 }  // namespace
 
 // One thread without windows that sends what the window thread hands it, one
-// batch at a time, while the window thread waits for it.
+// batch at a time, while the window thread waits for it. A slim lock and a
+// condition variable: the hand-over stays out of the server under Wine.
 class WindowsInputActions::EventThread {
  public:
   EventThread() : thread_(CreateThread(nullptr, 0, &EventThread::serve, this, 0, nullptr)) {}
   ~EventThread() {
     if (!thread_) return;
-    send_ = nullptr;
-    SetEvent(handed_.get());
+    AcquireSRWLockExclusive(&lock_);
+    ending_ = true;
+    ReleaseSRWLockExclusive(&lock_);
+    WakeConditionVariable(&changed_);
     WaitForSingleObject(thread_.get(), INFINITE);
   }
   bool started() const { return static_cast<bool>(thread_); }
 
   void run(const std::function<void()>& send) {
-    send_ = &send;
-    SetEvent(handed_.get());
-    WaitForSingleObject(sent_.get(), INFINITE);
+    AcquireSRWLockExclusive(&lock_);
+    handed_ = &send;
+    WakeConditionVariable(&changed_);
+    while (handed_ != nullptr) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+    ReleaseSRWLockExclusive(&lock_);
   }
 
  private:
   static DWORD WINAPI serve(void* self) {
     auto* events = static_cast<EventThread*>(self);
+    AcquireSRWLockExclusive(&events->lock_);
     for (;;) {
-      WaitForSingleObject(events->handed_.get(), INFINITE);
-      if (events->send_ == nullptr) return 0;
-      (*events->send_)();
-      SetEvent(events->sent_.get());
+      while (events->handed_ == nullptr && !events->ending_) {
+        SleepConditionVariableSRW(&events->changed_, &events->lock_, INFINITE, 0);
+      }
+      if (events->ending_) break;
+      const std::function<void()>* send = events->handed_;
+      ReleaseSRWLockExclusive(&events->lock_);
+      (*send)();
+      AcquireSRWLockExclusive(&events->lock_);
+      events->handed_ = nullptr;
+      WakeConditionVariable(&events->changed_);
     }
+    ReleaseSRWLockExclusive(&events->lock_);
+    return 0;
   }
 
-  // Declared before the thread, which uses them from its first moment.
-  UniqueKernelHandle handed_{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
-  UniqueKernelHandle sent_{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
-  const std::function<void()>* send_ = nullptr;  // handed over and taken back through the events
+  // Set up before the thread, which uses them from its first moment.
+  SRWLOCK lock_ = SRWLOCK_INIT;
+  CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;  // a batch handed over, sent, or the end
+  const std::function<void()>* handed_ = nullptr;        // under lock_; null again once sent
+  bool ending_ = false;                                   // under lock_
   UniqueKernelHandle thread_;
 };
 
