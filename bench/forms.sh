@@ -1,0 +1,4 @@
+#!/usr/bin/env bash
+# Random waits, colour waits and text lines beside bare programs; run by tools/bench.sh.
+set -euo pipefail
+"$WINE_RUN" "$QELVO_BUILD/bench/forms_bench.exe"
