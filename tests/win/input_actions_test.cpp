@@ -133,14 +133,19 @@ LRESULT CALLBACK noteMessages(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-TEST(WaitPumping, PostedAndSentMessagesAreTranslatedAndDispatchedDuringTheWait) {
+// A window of this thread with its own class and procedure.
+UniqueWindow probeWindow(const wchar_t* className, WNDPROC procedure, DWORD exStyle, DWORD style, RECT place) {
   WNDCLASSW wc{};
-  wc.lpfnWndProc = noteMessages;
+  wc.lpfnWndProc = procedure;
   wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"QelvoWaitProbe";
+  wc.lpszClassName = className;
   RegisterClassW(&wc);
-  UniqueWindow window(CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                      nullptr, wc.hInstance, nullptr));
+  return UniqueWindow(CreateWindowExW(exStyle, className, L"", style, place.left, place.top, place.right - place.left,
+                                      place.bottom - place.top, nullptr, nullptr, wc.hInstance, nullptr));
+}
+
+TEST(WaitPumping, PostedAndSentMessagesAreTranslatedAndDispatchedDuringTheWait) {
+  UniqueWindow window = probeWindow(L"QelvoWaitProbe", noteMessages, 0, WS_OVERLAPPED, {0, 0, 10, 10});
   ASSERT_TRUE(window);
   const HWND hwnd = window.get();
   for (const auto& w : kWaits) {
@@ -403,13 +408,8 @@ LRESULT CALLBACK paintOrange(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 TEST(ScreenColour, ReadsThePixelAsRedGreenBlue) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = paintOrange;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"QelvoColourProbe";
-  RegisterClassW(&wc);
-  UniqueWindow window(CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 40, 50, 60,
-                                      60, nullptr, nullptr, wc.hInstance, nullptr));
+  UniqueWindow window =
+      probeWindow(L"QelvoColourProbe", paintOrange, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, {40, 50, 100, 110});
   ASSERT_TRUE(window);
   UpdateWindow(window.get());
   WindowsInputActions input;
