@@ -270,7 +270,7 @@ void colourWaitReaction() {
 // Text: characters a second of a 1000-character text line, beside a bare loop
 // that sends the same down-and-up pairs.
 void textRate() {
-  constexpr int kBlocks = 20;
+  constexpr int kBlocks = 40;
   std::wstring text;
   for (int i = 0; i < 1000; ++i) text += (i % 3 == 0) ? L'汉' : static_cast<wchar_t>(L'a' + i % 26);
   bench::SinkWindow sink;

@@ -241,9 +241,18 @@ void WindowsInputActions::turnWheel(int32_t notches) {
 }
 
 void WindowsInputActions::typeText(std::string_view gbkText) {
+  // A long text must not hold up the window of a run on the UI thread: its
+  // messages are handled at least every 10 ms of typing, as between lines.
+  constexpr int64_t kPumpEveryMicroseconds = 10000;
+  int64_t lastPump = microsecondsNow();
   // Each UTF-16 unit as its own down and up: a character outside the keyboard
   // layout arrives as WM_CHAR all the same, and a surrogate pair as its two halves.
   for (const wchar_t unit : widen(gbkText)) {
+    const int64_t now = microsecondsNow();
+    if (now - lastPump >= kPumpEveryMicroseconds) {
+      pumpPendingMessages();
+      lastPump = now;
+    }
     INPUT records[2]{};
     for (INPUT& record : records) {
       record.type = INPUT_KEYBOARD;

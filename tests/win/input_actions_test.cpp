@@ -396,6 +396,24 @@ TEST(InjectedInput, ButtonsWheelNotchesAndUnicodeText) {
   }
 }
 
+TEST(InjectedInput, ALongTextKeepsTheThreadsMessagesFlowing) {
+  InputRecorder recorder;
+  ASSERT_TRUE(recorder.installed());
+  WindowsInputActions input;
+  g_ticks.clear();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 10, recordTick);
+  const double start = nowMs();
+  input.typeText(std::string(3000, 'x'));
+  const double took = nowMs() - start;
+  KillTimer(nullptr, timer);
+  recorder.take(6000);
+  // A tick is due every 10 ms; the typing handled them as it went.
+  if (took >= 100) {
+    EXPECT_GE(g_ticks.size(), static_cast<size_t>(took / 40)) << took << " ms of typing";
+  }
+  for (double t : g_ticks) EXPECT_LT(t, start + took);
+}
+
 LRESULT CALLBACK paintOrange(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_ERASEBKGND) {
     RECT r;
