@@ -270,7 +270,7 @@ void colourWaitReaction() {
 // Text: characters a second of a 1000-character text line, beside a bare loop
 // that sends the same down-and-up pairs.
 void textRate() {
-  constexpr int kBlocks = 40;
+  constexpr int kBlocks = 60;
   std::wstring text;
   for (int i = 0; i < 1000; ++i) text += (i % 3 == 0) ? L'汉' : static_cast<wchar_t>(L'a' + i % 26);
   bench::SinkWindow sink;
@@ -329,9 +329,17 @@ void textRate() {
 
 }  // namespace
 
-int main() {
-  randomWaitError();
-  colourWaitReaction();
-  textRate();
+// Every part, or those named: random, colour, text.
+int main(int argc, char** argv) {
+  const auto wanted = [&](const char* part) {
+    if (argc < 2) return true;
+    for (int a = 1; a < argc; ++a) {
+      if (std::string(argv[a]) == part) return true;
+    }
+    return false;
+  };
+  if (wanted("random")) randomWaitError();
+  if (wanted("colour")) colourWaitReaction();
+  if (wanted("text")) textRate();
   return 0;
 }

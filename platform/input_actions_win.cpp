@@ -244,14 +244,19 @@ void WindowsInputActions::typeText(std::string_view gbkText) {
   // A long text must not hold up the window of a run on the UI thread: its
   // messages are handled at least every 10 ms of typing, as between lines.
   constexpr int64_t kPumpEveryMicroseconds = 10000;
+  constexpr size_t kClockEveryCharacters = 16;  // a millisecond or two of typing
   int64_t lastPump = microsecondsNow();
+  const std::wstring text = widen(gbkText);
   // Each UTF-16 unit as its own down and up: a character outside the keyboard
   // layout arrives as WM_CHAR all the same, and a surrogate pair as its two halves.
-  for (const wchar_t unit : widen(gbkText)) {
-    const int64_t now = microsecondsNow();
-    if (now - lastPump >= kPumpEveryMicroseconds) {
-      pumpPendingMessages();
-      lastPump = now;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t unit = text[i];
+    if (i % kClockEveryCharacters == kClockEveryCharacters - 1) {
+      const int64_t now = microsecondsNow();
+      if (now - lastPump >= kPumpEveryMicroseconds) {
+        pumpPendingMessages();
+        lastPump = now;
+      }
     }
     INPUT records[2]{};
     for (INPUT& record : records) {
