@@ -2,6 +2,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
+#include <vector>
+
+#include "base/gbk_text_win.h"
+#include "base/gdi_win.h"
 #include "base/unique_handle_win.h"
 #include "platform/timed_wait_win.h"
 
@@ -120,6 +126,26 @@ void sendKey(int32_t virtualKey, DWORD flags) {
   record.ki.time = GetTickCount();
   record.ki.dwExtraInfo = 0;
   SendInput(1, &record, sizeof(INPUT));
+}
+
+void sendMouse(DWORD flags, DWORD data = 0) {
+  INPUT record{};
+  record.type = INPUT_MOUSE;
+  record.mi.dwFlags = flags;
+  record.mi.mouseData = data;
+  SendInput(1, &record, sizeof(INPUT));
+}
+
+DWORD buttonFlag(MouseButton button, bool down) {
+  switch (button) {
+    case MouseButton::Left:
+      return down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    case MouseButton::Right:
+      return down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
+    case MouseButton::Middle:
+      return down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -276,6 +302,72 @@ void WindowsInputActions::clickMouse(MouseButton button) {
 }
 
 void WindowsInputActions::moveCursor(int32_t x, int32_t y) { SetCursorPos(x, y); }
+
+void WindowsInputActions::pressKey(int32_t virtualKey, bool extended) {
+  held_[keySlot(virtualKey)].store(true);  // before the key state can show it
+  sendEvents([&] { sendKey(virtualKey, extended ? KEYEVENTF_EXTENDEDKEY : 0); });
+}
+
+void WindowsInputActions::releaseKey(int32_t virtualKey, bool extended) {
+  sendEvents([&] { sendKey(virtualKey, KEYEVENTF_KEYUP | (extended ? KEYEVENTF_EXTENDEDKEY : 0)); });
+  markReleased(virtualKey);
+}
+
+void WindowsInputActions::pressButton(MouseButton button) {
+  sendEvents([button] { sendMouse(buttonFlag(button, true)); });
+}
+
+void WindowsInputActions::releaseButton(MouseButton button) {
+  sendEvents([button] { sendMouse(buttonFlag(button, false)); });
+}
+
+void WindowsInputActions::turnWheel(int32_t notches) {
+  // One event per notch, as a wheel that clicks sends them.
+  const auto delta = static_cast<DWORD>(notches > 0 ? WHEEL_DELTA : -WHEEL_DELTA);
+  sendEvents([&] {
+    for (int32_t n = notches > 0 ? notches : -notches; n > 0; --n) sendMouse(MOUSEEVENTF_WHEEL, delta);
+  });
+}
+
+void WindowsInputActions::typeText(std::string_view gbkText) {
+  // A long text must not hold up the window of a run on the UI thread: its
+  // messages are handled at least every 10 ms of typing, as between lines.
+  constexpr int64_t kPumpEveryMicroseconds = 10000;
+  constexpr size_t kClockEveryCharacters = 16;  // a millisecond or two of typing
+  int64_t lastPump = microsecondsNow();
+  const std::wstring text = widen(gbkText);
+  // Each UTF-16 unit as its own down and up: a character outside the keyboard
+  // layout arrives as WM_CHAR all the same, and a surrogate pair as its two halves.
+  // Sent in batches, with a look at the clock between two.
+  for (size_t from = 0; from < text.size(); from += kClockEveryCharacters) {
+    const size_t to = std::min(text.size(), from + kClockEveryCharacters);
+    sendEvents([&] {
+      for (size_t i = from; i < to; ++i) {
+        INPUT records[2]{};
+        for (INPUT& record : records) {
+          record.type = INPUT_KEYBOARD;
+          record.ki.wScan = static_cast<WORD>(text[i]);
+          record.ki.dwFlags = KEYEVENTF_UNICODE;
+        }
+        records[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+        SendInput(2, records, sizeof(INPUT));
+      }
+    });
+    const int64_t now = microsecondsNow();
+    if (now - lastPump >= kPumpEveryMicroseconds) {
+      pumpPendingMessages();
+      lastPump = now;
+    }
+  }
+}
+
+std::optional<uint32_t> WindowsInputActions::screenColour(int32_t x, int32_t y) {
+  const WindowDC screen(nullptr);
+  if (!screen.get()) return std::nullopt;
+  const COLORREF pixel = GetPixel(screen.get(), x, y);
+  if (pixel == CLR_INVALID) return std::nullopt;
+  return (uint32_t{GetRValue(pixel)} << 16) | (uint32_t{GetGValue(pixel)} << 8) | GetBValue(pixel);
+}
 
 void WindowsInputActions::waitPumping(int32_t milliseconds) { qelvo::waitPumping(milliseconds); }
 

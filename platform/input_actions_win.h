@@ -31,6 +31,13 @@ class WindowsInputActions final : public InputActions {
   void tapKey(int32_t virtualKey) override;
   void clickMouse(MouseButton button) override;
   void moveCursor(int32_t x, int32_t y) override;
+  void pressKey(int32_t virtualKey, bool extended) override;
+  void releaseKey(int32_t virtualKey, bool extended) override;
+  void pressButton(MouseButton button) override;
+  void releaseButton(MouseButton button) override;
+  void turnWheel(int32_t notches) override;
+  void typeText(std::string_view gbkText) override;
+  std::optional<uint32_t> screenColour(int32_t x, int32_t y) override;
   void waitPumping(int32_t milliseconds) override;
   ScreenPoint cursorPosition() override;
   bool holdsKey(int32_t virtualKey) const override;

@@ -2,10 +2,12 @@
 // The runner's only road to the operating system: injected input, the pointer,
 // and a wait that keeps the waiting thread's window messages flowing.
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace qelvo {
 
-enum class MouseButton { Left = 1, Right = 2 };
+enum class MouseButton { Left = 1, Right = 2, Middle = 3 };
 
 // A position in screen pixels.
 struct ScreenPoint {
@@ -23,6 +25,19 @@ class InputActions {
   // One click where the pointer is, no wait.
   virtual void clickMouse(MouseButton button) = 0;
   virtual void moveCursor(int32_t x, int32_t y) = 0;
+  // One key event with the key's own extended flag, no wait.
+  virtual void pressKey(int32_t virtualKey, bool extended) = 0;
+  virtual void releaseKey(int32_t virtualKey, bool extended) = 0;
+  // One button event where the pointer is, no wait.
+  virtual void pressButton(MouseButton button) = 0;
+  virtual void releaseButton(MouseButton button) = 0;
+  // Notches of 120 each, above 0 away from the user; no wait.
+  virtual void turnWheel(int32_t notches) = 0;
+  // The GBK text typed as Unicode characters into the focused window, whatever
+  // the keyboard layout; no wait.
+  virtual void typeText(std::string_view gbkText) = 0;
+  // The screen pixel at (x, y) as 0xRRGGBB; none where it cannot be read.
+  virtual std::optional<uint32_t> screenColour(int32_t x, int32_t y) = 0;
   virtual void waitPumping(int32_t milliseconds) = 0;
   // x and y read together: a pointer on the move never gives a position it never had.
   virtual ScreenPoint cursorPosition() = 0;

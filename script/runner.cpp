@@ -3,6 +3,7 @@
 #include "script/script_lines.h"
 #include "script/text.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ constexpr std::string_view kBadCoordinatesMessage = "脚本中存在错误的坐
 
 // A run on the UI thread lets its window answer at least this often.
 constexpr int64_t kYieldEveryMicroseconds = 10000;
+
+// A colour wait looks at its pixel this often.
+constexpr int32_t kColourLookEveryMilliseconds = 10;
 
 // Seconds x 1000 in double, cut to 64 bits, of which the low 32 are the wait.
 int32_t holdMilliseconds(int32_t seconds) {
@@ -107,6 +111,7 @@ bool ScriptRunner::enterRunning(bool fromToggle) {
 }
 
 void ScriptRunner::runPasses() {
+  const uint64_t run = ++lastRun_;
   int64_t lastYield = input_.microsecondsNow();
   RecognisedLines lines;
   // A loop, not a recursion: 999999 passes must cost what one pass costs.
@@ -121,16 +126,15 @@ void ScriptRunner::runPasses() {
         lastYield = now;
       }
       const RecognisedLines::Line& line = lines.find(script_.rowText(row));
-      executeLine(line.step, line.key);
       // A wait pumps as it goes: no yield is due right after it, where it would
       // stand between the wait's end and the next line's key.
-      const bool waited = line.step.complete && ((line.step.form == LineForm::Hold && line.key != nullptr) ||
-                                                 (line.step.form == LineForm::Delay && line.step.milliseconds > 0));
-      if (waited) lastYield = input_.microsecondsNow();
+      if (executeLine(line.step, line.key, run)) lastYield = input_.microsecondsNow();
     }
     // A concurrent stop's 0 only goes further below 1; it is never undone.
     remainingPasses_.fetch_sub(1);
   }
+  // Nothing this run pressed stays down once it ends, stopped or not.
+  releasePressed(run);
   // The pass boundary found no pass due: stop, unless a start that came since
   // has set a new count, which then owns the state.
   bool ended = false;
@@ -144,11 +148,18 @@ void ScriptRunner::runPasses() {
   if (ended) view_.runStateChanged();
 }
 
-void ScriptRunner::executeLine(const RecognisedLine& step, const KeyName* key) {
-  if (!step.complete) return;
-  switch (step.form) {
-    case LineForm::Hold: {
-      if (key == nullptr) return;
+bool ScriptRunner::executeLine(const RecognisedLine& step, const KeyName* key, uint64_t run) {
+  if (!step.complete || step.fault != LineFault::None) return false;
+  switch (step.kind) {
+    case LineKind::Hold: {
+      if (key == nullptr) {
+        // A name beyond the 55 or a chord: the keys with their own flags, held
+        // as the modifiers are, then let go the last first.
+        pressChord(step.chord, run);
+        input_.waitPumping(holdMilliseconds(step.seconds));
+        releaseChord(step.chord);
+        return true;
+      }
       // The key may be down from the moment keyDown is entered until keyUp has
       // returned, so that is the span in which an exit must release it. A hold
       // nested in another run's wait hands the outer key back when it ends.
@@ -158,26 +169,139 @@ void ScriptRunner::executeLine(const RecognisedLine& step, const KeyName* key) {
       input_.keyUp(key->code, false);
       int32_t mine = key->code;
       heldKey_.compare_exchange_strong(mine, outer);
-      return;
+      return true;
     }
-    case LineForm::Tap:
-      if (key != nullptr) input_.tapKey(key->code);
-      return;
-    case LineForm::Click:
+    case LineKind::Tap:
+      if (key != nullptr) {
+        input_.tapKey(key->code);
+      } else {
+        pressChord(step.chord, run);
+        releaseChord(step.chord);
+      }
+      return false;
+    case LineKind::Click:
       input_.clickMouse(step.button);
-      return;
-    case LineForm::Delay:
+      return false;
+    case LineKind::Delay:
       input_.waitPumping(step.milliseconds);
-      return;
-    case LineForm::Move:
+      return step.milliseconds > 0;
+    case LineKind::Move:
       if (step.badCoordinates) {
         messages_.show(kBadCoordinatesMessage);
       } else {
         input_.moveCursor(step.x, step.y);
       }
-      return;
-    case LineForm::None:
-      return;
+      return false;
+    case LineKind::KeyPress:
+      pressChord(step.chord, run);
+      return false;
+    case LineKind::KeyRelease:
+      releaseChord(step.chord);
+      return false;
+    case LineKind::ButtonPress:
+      pressInput({run, true, static_cast<int32_t>(step.pointerButton), false});
+      return false;
+    case LineKind::ButtonRelease:
+      releaseInput({run, true, static_cast<int32_t>(step.pointerButton), false});
+      return false;
+    case LineKind::DoubleClick:
+      input_.clickMouse(step.pointerButton);
+      input_.clickMouse(step.pointerButton);
+      return false;
+    case LineKind::Wheel:
+      input_.turnWheel(step.notches);
+      return false;
+    case LineKind::RandomWait: {
+      const int32_t milliseconds = drawWait(step.fromMilliseconds, step.toMilliseconds);
+      input_.waitPumping(milliseconds);
+      return milliseconds > 0;
+    }
+    case LineKind::Text:
+      input_.typeText(step.text);
+      return false;
+    case LineKind::ColourWait:
+      return waitForColour(step);
+    case LineKind::None:
+      return false;
+  }
+  return false;
+}
+
+void ScriptRunner::pressInput(const PressedInput& input) {
+  {
+    // Before the event, so that an exit meanwhile releases it; one entry per key.
+    std::lock_guard lock(pressedLock_);
+    const bool known = std::any_of(pressed_.begin(), pressed_.end(), [&](const PressedInput& p) {
+      return p.button == input.button && p.code == input.code;
+    });
+    if (!known) pressed_.push_back(input);
+  }
+  if (input.button) {
+    input_.pressButton(static_cast<MouseButton>(input.code));
+  } else {
+    input_.pressKey(input.code, input.extended);
+  }
+}
+
+void ScriptRunner::releaseInput(const PressedInput& input) {
+  // Sent even for a key no run pressed: the user may mean one held since before.
+  if (input.button) {
+    input_.releaseButton(static_cast<MouseButton>(input.code));
+  } else {
+    input_.releaseKey(input.code, input.extended);
+  }
+  std::lock_guard lock(pressedLock_);
+  const auto last = std::find_if(pressed_.rbegin(), pressed_.rend(), [&](const PressedInput& p) {
+    return p.button == input.button && p.code == input.code;
+  });
+  if (last != pressed_.rend()) pressed_.erase(std::next(last).base());
+}
+
+void ScriptRunner::pressChord(const std::vector<KeyStroke>& chord, uint64_t run) {
+  for (const KeyStroke& key : chord) pressInput({run, false, key.code, key.extended});
+}
+
+void ScriptRunner::releaseChord(const std::vector<KeyStroke>& chord) {
+  for (auto key = chord.rbegin(); key != chord.rend(); ++key) releaseInput({0, false, key->code, key->extended});
+}
+
+void ScriptRunner::releasePressed(uint64_t run) {
+  std::vector<PressedInput> mine;
+  {
+    std::lock_guard lock(pressedLock_);
+    const auto kept = std::stable_partition(pressed_.begin(), pressed_.end(),
+                                            [&](const PressedInput& p) { return run != 0 && p.run != run; });
+    mine.assign(kept, pressed_.end());
+    pressed_.erase(kept, pressed_.end());
+  }
+  for (auto input = mine.rbegin(); input != mine.rend(); ++input) releaseInput(*input);
+}
+
+void ScriptRunner::seedRandomWaits(uint64_t seed) {
+  std::lock_guard lock(drawLock_);
+  waitDraws_.seed(seed);
+}
+
+int32_t ScriptRunner::drawWait(int32_t from, int32_t to) {
+  std::lock_guard lock(drawLock_);
+  return std::uniform_int_distribution<int32_t>(from, to)(waitDraws_);
+}
+
+bool ScriptRunner::waitForColour(const RecognisedLine& step) {
+  const int64_t start = input_.microsecondsNow();
+  bool waited = false;
+  for (;;) {
+    if (input_.screenColour(step.x, step.y) == step.colour) return waited;
+    // A stopped run finishes its pass without waiting for a colour that may never come.
+    if (!running_.load()) return waited;
+    int32_t pause = kColourLookEveryMilliseconds;
+    if (step.limitMilliseconds >= 0) {
+      const int64_t left = int64_t{step.limitMilliseconds} * 1000 - (input_.microsecondsNow() - start);
+      if (left <= 0) return waited;
+      if (left < int64_t{pause} * 1000) pause = static_cast<int32_t>((left + 999) / 1000);
+    }
+    input_.waitPumping(pause);
+    waited = true;
   }
 }
 
@@ -187,6 +311,7 @@ void ScriptRunner::releaseHeldKey() {
   // injection path means an exit releases a key exactly as a hold line does.
   const int32_t key = heldKey_.exchange(0);
   if (key != 0) input_.keyUp(key, false);
+  releasePressed(0);
 }
 
 }  // namespace qelvo

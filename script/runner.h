@@ -4,8 +4,10 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "script/input_actions.h"
 #include "script/messages.h"
@@ -37,9 +39,13 @@ class ScriptRunner {
 
   bool running() const { return running_.load(); }
 
-  // Sends the key-up of a key that a hold line holds down right now, if any.
-  // Called on every way out of the program, from any thread.
+  // Sends the key-up of a key that a hold line holds down right now, if any, and
+  // releases every key and button that a run pressed and has not released, the
+  // last pressed first. Called on every way out of the program, from any thread.
   void releaseHeldKey();
+
+  // Random waits draw from this seed from now on (tests: a fixed seed).
+  void seedRandomWaits(uint64_t seed);
 
   int32_t remainingPasses() const { return remainingPasses_.load(); }
 
@@ -47,8 +53,25 @@ class ScriptRunner {
   // The decide-and-switch of a start: false when a run is already on.
   bool enterRunning(bool evenFromToggle);
   void runPasses();
-  // key: the step's key when it names a known one.
-  void executeLine(const RecognisedLine& step, const KeyName* key);
+  // A key or button that a run pressed and has not yet released.
+  struct PressedInput {
+    uint64_t run = 0;
+    bool button = false;
+    int32_t code = 0;  // a virtual key, or a MouseButton's number
+    bool extended = false;
+  };
+
+  // key: the step's key when it names one of the 55. True when the line waited.
+  bool executeLine(const RecognisedLine& step, const KeyName* key, uint64_t run);
+  void pressInput(const PressedInput& input);
+  void releaseInput(const PressedInput& input);
+  void pressChord(const std::vector<KeyStroke>& chord, uint64_t run);
+  void releaseChord(const std::vector<KeyStroke>& chord);
+  // Releases what the run pressed (every run's, for run 0), the last pressed first.
+  void releasePressed(uint64_t run);
+  int32_t drawWait(int32_t from, int32_t to);
+  // True when it waited at all.
+  bool waitForColour(const RecognisedLine& step);
 
   const ScriptList& script_;
   RunnerView& view_;
@@ -60,6 +83,11 @@ class ScriptRunner {
   std::atomic<bool> running_{false};
   std::atomic<int32_t> remainingPasses_{0};
   std::atomic<int32_t> heldKey_{0};  // virtual key a hold line has down, 0 for none
+  std::atomic<uint64_t> lastRun_{0};
+  std::mutex pressedLock_;  // never held while input is sent
+  std::vector<PressedInput> pressed_;
+  std::mutex drawLock_;
+  std::mt19937_64 waitDraws_{std::random_device{}()};
 };
 
 }  // namespace qelvo

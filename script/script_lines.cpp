@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/text_bytes.h"
 #include "script/text.h"
 
 namespace qelvo {
@@ -87,7 +88,10 @@ void deleteSelectedLine(ScriptList& list) {
   if (selected >= 0) list.removeRow(selected);
 }
 
-RecognisedLine recogniseLine(std::string_view line) {
+namespace {
+
+// The five forms exactly as a program that knows only them reads a line.
+RecognisedLine recogniseFirstForms(std::string_view line) {
   RecognisedLine r;
   if (likeMatch("按住*", line)) {
     r.form = LineForm::Hold;
@@ -129,6 +133,321 @@ RecognisedLine recogniseLine(std::string_view line) {
     return r;
   }
   r.complete = true;
+  return r;
+}
+
+
+// The names beyond the 55 that the new forms and the chords accept. Home and End
+// are left out: they are the program's own keys.
+struct MoreKeyName {
+  std::string_view name;
+  int32_t code;
+};
+constexpr MoreKeyName kMoreKeyNames[] = {
+    {"F9", 120},       {"F10", 121},      {"F11", 122},      {"F12", 123},
+    {"Esc", 27},       {"退格", 8},       {"Delete", 46},    {"Insert", 45},
+    {"PageUp", 33},    {"PageDown", 34},  {"Win", 91},       {"右Ctrl", 163},
+    {"右Alt", 165},    {"右Shift", 161},  {"小键盘0", 96},   {"小键盘1", 97},
+    {"小键盘2", 98},   {"小键盘3", 99},   {"小键盘4", 100},  {"小键盘5", 101},
+    {"小键盘6", 102},  {"小键盘7", 103},  {"小键盘8", 104},  {"小键盘9", 105},
+    {"-", 189},        {"=", 187},        {"[", 219},        {"]", 221},
+    {";", 186},        {"'", 222},        {",", 188},        {".", 190},
+    {"/", 191},        {"\\", 220},       {"`", 192},
+};
+
+// Keys whose events carry the extended flag on a standard keyboard.
+bool isExtendedKey(int32_t code) {
+  switch (code) {
+    case 33: case 34: case 35: case 36:  // PageUp, PageDown, End, Home
+    case 37: case 38: case 39: case 40:  // the arrows
+    case 45: case 46:                    // Insert, Delete
+    case 91: case 92:                    // the Windows keys
+    case 163: case 165:                  // right Ctrl, right Alt
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// Where `word` starts in the text at a character boundary, first to last.
+std::vector<size_t> wordPlaces(std::string_view text, std::string_view word) {
+  std::vector<size_t> places;
+  for (size_t i = 0; i < text.size(); i += gbkCharLength(text, i)) {
+    if (text.substr(i, word.size()) == word) places.push_back(i);
+  }
+  return places;
+}
+
+// The text without `word` at its end, when it ends so at a character boundary.
+std::optional<std::string_view> withoutLast(std::string_view text, std::string_view word) {
+  const std::vector<size_t> places = wordPlaces(text, word);
+  if (places.empty() || places.back() + word.size() != text.size()) return std::nullopt;
+  return text.substr(0, places.back());
+}
+
+// A whole number written in ASCII or full-width digits, at most nine of them,
+// with an ASCII minus in front where a sign is allowed; none for anything else.
+std::optional<int32_t> wholeNumber(std::string_view text, bool signAllowed) {
+  bool negative = false;
+  if (signAllowed && startsWith(text, "-")) {
+    negative = true;
+    text.remove_prefix(1);
+  }
+  int32_t value = 0;
+  int digits = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    int digit = -1;
+    if (b >= '0' && b <= '9') {
+      digit = b - '0';
+      i += 1;
+    } else if (b == 0xA3 && i + 1 < text.size()) {
+      const auto trail = static_cast<unsigned char>(text[i + 1]);
+      if (trail >= 0xB0 && trail <= 0xB9) digit = trail - 0xB0;
+      i += 2;
+    }
+    if (digit < 0 || ++digits > 9) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  if (digits == 0) return std::nullopt;
+  return negative ? -value : value;
+}
+
+std::optional<uint32_t> hexColour(std::string_view text) {
+  if (text.size() != 6) return std::nullopt;
+  uint32_t value = 0;
+  for (char c : text) {
+    const char lower = asciiLower(c);
+    int digit = -1;
+    if (lower >= '0' && lower <= '9') digit = lower - '0';
+    if (lower >= 'a' && lower <= 'f') digit = lower - 'a' + 10;
+    if (digit < 0) return std::nullopt;
+    value = value * 16 + static_cast<uint32_t>(digit);
+  }
+  return value;
+}
+
+// A key name or a chord (modifiers and one key joined by "+") as key strokes.
+LineFault readChord(std::string_view name, std::vector<KeyStroke>& chord) {
+  chord.clear();
+  // "+" is ASCII below any trail byte, so it never cuts a double-byte name.
+  const std::vector<std::string> members = splitText(name, "+");
+  if (members.empty() || name.back() == '+') return LineFault::UnknownKey;
+  for (size_t m = 0; m < members.size(); ++m) {
+    const std::optional<KeyStroke> key = findKeyStroke(members[m]);
+    if (!key) return LineFault::UnknownKey;
+    if (m + 1 < members.size() && !isModifierKey(key->code)) return LineFault::NotModifier;
+    chord.push_back(*key);
+  }
+  return LineFault::None;
+}
+
+std::optional<MouseButton> buttonNamed(std::string_view word, bool middleAllowed) {
+  if (word == "左键") return MouseButton::Left;
+  if (word == "右键") return MouseButton::Right;
+  if (middleAllowed && word == "中键") return MouseButton::Middle;
+  return std::nullopt;
+}
+
+// 按下 / 松开: a mouse button, or a key name or chord followed by 键.
+void readPressOrRelease(std::string_view rest, bool press, RecognisedLine& r) {
+  // No key name begins with 鼠标.
+  if (startsWith(rest, "鼠标")) {
+    r.kind = press ? LineKind::ButtonPress : LineKind::ButtonRelease;
+    const std::optional<MouseButton> button = buttonNamed(rest.substr(std::string_view("鼠标").size()), true);
+    if (button) {
+      r.pointerButton = *button;
+    } else {
+      r.fault = LineFault::MissingButton;
+    }
+    return;
+  }
+  r.kind = press ? LineKind::KeyPress : LineKind::KeyRelease;
+  const std::optional<std::string_view> name = withoutLast(rest, "键");
+  if (!name) {
+    r.fault = LineFault::MissingKeyWord;
+    return;
+  }
+  r.keyName = *name;
+  r.fault = readChord(*name, r.chord);
+}
+
+void readRandomWait(std::string_view rest, RecognisedLine& r) {
+  r.kind = LineKind::RandomWait;
+  const std::optional<std::string_view> times = withoutLast(rest, "毫秒");
+  const std::vector<size_t> toPlaces = wordPlaces(times.value_or(rest), "到");
+  if (toPlaces.empty()) {
+    r.fault = LineFault::MissingTo;
+    return;
+  }
+  const std::string_view both = times.value_or(rest);
+  const std::optional<int32_t> from = wholeNumber(both.substr(0, toPlaces[0]), false);
+  const std::optional<int32_t> to = wholeNumber(both.substr(toPlaces[0] + std::string_view("到").size()), false);
+  if (!times || !from || !to) {
+    r.fault = LineFault::BadMilliseconds;
+    return;
+  }
+  r.fromMilliseconds = std::min(*from, *to);
+  r.toMilliseconds = std::max(*from, *to);
+}
+
+void readWheel(std::string_view rest, bool up, RecognisedLine& r) {
+  r.kind = LineKind::Wheel;
+  const std::optional<std::string_view> count = withoutLast(rest, "格");
+  const std::optional<int32_t> notches = count ? wholeNumber(*count, false) : std::nullopt;
+  if (!notches || *notches < 1 || *notches > kMostWheelNotches) {
+    r.fault = LineFault::BadNotches;
+    return;
+  }
+  r.notches = up ? *notches : -*notches;
+}
+
+// (x,y)颜色为RRGGBB, then nothing or 最多 + ms + 毫秒.
+void readColourWait(std::string_view rest, RecognisedLine& r) {
+  r.kind = LineKind::ColourWait;
+  const std::vector<std::string> around = splitText(rest, ")颜色为");
+  if (around.size() != 2) {
+    r.fault = around.size() < 2 ? LineFault::BadPosition : LineFault::TrailingText;
+    return;
+  }
+  const std::vector<std::string> xy = splitText(around[0], ",");
+  const std::optional<int32_t> x = xy.size() == 2 ? wholeNumber(xy[0], true) : std::nullopt;
+  const std::optional<int32_t> y = xy.size() == 2 ? wholeNumber(xy[1], true) : std::nullopt;
+  if (!x || !y) {
+    r.fault = LineFault::BadPosition;
+    return;
+  }
+  r.x = *x;
+  r.y = *y;
+  const std::vector<std::string> colourAndLimit = splitText(around[1], "最多");
+  const std::optional<uint32_t> colour =
+      colourAndLimit.empty() ? std::nullopt : hexColour(colourAndLimit[0]);
+  if (!colour) {
+    r.fault = LineFault::BadColour;
+    return;
+  }
+  r.colour = *colour;
+  if (colourAndLimit.size() == 1 && around[1].size() == 6) return;  // no limit
+  const std::optional<std::string_view> limitText =
+      colourAndLimit.size() == 2 ? withoutLast(colourAndLimit[1], "毫秒") : std::nullopt;
+  const std::optional<int32_t> limit = limitText ? wholeNumber(*limitText, false) : std::nullopt;
+  if (!limit) {
+    r.fault = LineFault::BadMilliseconds;
+    return;
+  }
+  r.limitMilliseconds = *limit;
+}
+
+void readDoubleClick(std::string_view rest, RecognisedLine& r) {
+  r.kind = LineKind::DoubleClick;
+  const std::optional<MouseButton> button = buttonNamed(rest, false);
+  if (button) {
+    r.pointerButton = *button;
+  } else {
+    r.fault = LineFault::MissingButton;
+  }
+}
+
+void readText(std::string_view rest, RecognisedLine& r) {
+  r.kind = LineKind::Text;
+  r.text = rest;
+  if (rest.empty()) r.fault = LineFault::EmptyText;
+}
+
+// A tap or hold line whose key the five's extraction does not know. Names such as
+// 小键盘7 hold the words that extraction cuts at, so the name here runs from the
+// form's first words to the line's last 键; a hold's seconds follow that 键.
+void readNewKeyName(std::string_view line, RecognisedLine& r) {
+  const std::string_view rest = line.substr(std::string_view(r.kind == LineKind::Hold ? "按住" : "按键盘").size());
+  const std::vector<size_t> keyWords = wordPlaces(rest, "键");
+  const std::string_view name = keyWords.empty() ? rest : rest.substr(0, keyWords.back());
+  r.keyName = name;
+  if (r.kind == LineKind::Hold) r.seconds = leadingInt(rest.substr(name.size() + std::string_view("键").size()));
+  r.fault = readChord(name, r.chord);
+}
+
+// The forms beyond the five, by the words they begin with; none of those words
+// passes any of the five tests.
+struct NewForm {
+  std::string_view start;
+  void (*read)(std::string_view rest, RecognisedLine& r);
+};
+constexpr NewForm kNewForms[] = {
+    {"按下", [](std::string_view rest, RecognisedLine& r) { readPressOrRelease(rest, true, r); }},
+    {"松开", [](std::string_view rest, RecognisedLine& r) { readPressOrRelease(rest, false, r); }},
+    {"双击鼠标", readDoubleClick},
+    {"滚轮向上", [](std::string_view rest, RecognisedLine& r) { readWheel(rest, true, r); }},
+    {"滚轮向下", [](std::string_view rest, RecognisedLine& r) { readWheel(rest, false, r); }},
+    {"随机延时", readRandomWait},
+    {"输入文字", readText},
+    {"等待屏幕坐标(", readColourWait},
+};
+
+void recogniseNewForms(std::string_view line, RecognisedLine& r) {
+  for (const NewForm& form : kNewForms) {
+    if (!startsWith(line, form.start)) continue;
+    form.read(line.substr(form.start.size()), r);
+    r.complete = r.fault == LineFault::None;
+    return;
+  }
+}
+
+}  // namespace
+
+std::optional<KeyStroke> findKeyStroke(std::string_view name) {
+  for (const KeyName& k : KeyNameTable) {
+    if (k.name == name) return KeyStroke{k.code, isExtendedKey(k.code)};
+  }
+  for (const MoreKeyName& k : kMoreKeyNames) {
+    if (k.name == name) return KeyStroke{k.code, isExtendedKey(k.code)};
+  }
+  return std::nullopt;
+}
+
+bool isModifierKey(int32_t virtualKey) {
+  switch (virtualKey) {
+    case 16: case 17: case 18:             // Shift, Ctrl, Alt
+    case 91:                               // Win
+    case 161: case 163: case 165:          // right Shift, Ctrl, Alt
+      return true;
+    default:
+      return false;
+  }
+}
+
+RecognisedLine recogniseLine(std::string_view line) {
+  RecognisedLine r = recogniseFirstForms(line);
+  switch (r.form) {
+    case LineForm::None:
+      recogniseNewForms(line, r);
+      return r;
+    case LineForm::Hold:
+    case LineForm::Tap:
+      r.kind = r.form == LineForm::Hold ? LineKind::Hold : LineKind::Tap;
+      if (!r.complete) {
+        r.fault = LineFault::MissingMembers;
+      } else if (findKey(r.keyName) == nullptr) {
+        // Beyond the 55 names: a new name or a chord; the five's own keys keep their road.
+        readNewKeyName(line, r);
+      }
+      return r;
+    case LineForm::Click:
+      r.kind = LineKind::Click;
+      return r;
+    case LineForm::Delay:
+      r.kind = LineKind::Delay;
+      if (!r.complete) r.fault = LineFault::MissingMembers;
+      return r;
+    case LineForm::Move:
+      r.kind = LineKind::Move;
+      if (!r.complete) r.fault = LineFault::MissingMembers;
+      return r;
+  }
   return r;
 }
 

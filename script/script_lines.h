@@ -60,22 +60,89 @@ void insertLine(ScriptList& list, std::string_view line);
 void appendLine(ScriptList& list, std::string_view line);
 void deleteSelectedLine(ScriptList& list);
 
+// Which of the five first tests a line passes: what it means to a program that
+// knows only those five.
 enum class LineForm { None, Hold, Tap, Click, Delay, Move };
 
-// What a line means to the runner. A line that passes a form's test but lacks a
-// member its extraction needs is `complete == false` and does nothing.
+// Every kind of line the runner performs: the five, and the forms that begin
+// with characters none of the five tests accepts.
+enum class LineKind {
+  None,
+  Hold,
+  Tap,
+  Click,
+  Delay,
+  Move,
+  KeyPress,       // 按下Shift键
+  KeyRelease,     // 松开Shift键
+  ButtonPress,    // 按下鼠标左键
+  ButtonRelease,  // 松开鼠标左键
+  DoubleClick,    // 双击鼠标左键
+  Wheel,          // 滚轮向下3格
+  RandomWait,     // 随机延时100到200毫秒
+  Text,           // 输入文字你好
+  ColourWait,     // 等待屏幕坐标(100,200)颜色为FF0000最多5000毫秒
+};
+
+// Why a line of a known kind does nothing when run.
+enum class LineFault {
+  None,
+  MissingMembers,      // one of the five without a member its extraction needs
+  UnknownKey,          // a key name no table knows (Home and End among them)
+  NotModifier,         // a chord member before its last key that is no modifier
+  MissingKeyWord,      // a key line without its closing 键
+  MissingButton,       // a button line naming no button
+  BadNotches,          // a wheel's notches not a whole number from 1 to 1000
+  MissingTo,           // a random wait without 到 between its two times
+  BadMilliseconds,     // a time that is no whole number of milliseconds
+  BadPosition,         // a colour wait's coordinates
+  BadColour,           // not six hex digits
+  EmptyText,           // a text line with nothing to type
+  TrailingText,        // characters after the form's last word
+};
+
+// One key event of the new forms, with the extended flag the key really has.
+struct KeyStroke {
+  int32_t code = 0;
+  bool extended = false;
+  bool operator==(const KeyStroke&) const = default;
+};
+
+// The most notches one wheel line turns.
+constexpr int32_t kMostWheelNotches = 1000;
+
+// What a line means to the runner: a kind plus its fields. A line that passes a
+// form's test but lacks a member its extraction needs is `complete == false` and
+// does nothing; so does a line of a new kind that is malformed (`fault` says why).
 struct RecognisedLine {
   LineForm form = LineForm::None;
+  LineKind kind = LineKind::None;
   bool complete = false;
+  LineFault fault = LineFault::None;
   std::string keyName;              // Hold, Tap
   int32_t seconds = 0;              // Hold
   MouseButton button = MouseButton::Right;  // Click
   int32_t milliseconds = 0;         // Delay
   bool badCoordinates = false;      // Move
   int32_t x = 0;                    // Move
-  int32_t y = 0;                    // Move
+  int32_t y = 0;                    // Move, ColourWait
+  // Hold and Tap of a name beyond the 55 or of a chord, KeyPress, KeyRelease:
+  // the modifiers in their written order, the key last.
+  std::vector<KeyStroke> chord;
+  MouseButton pointerButton = MouseButton::Left;  // ButtonPress, ButtonRelease, DoubleClick
+  int32_t notches = 0;              // Wheel: above 0 away from the user (up)
+  int32_t fromMilliseconds = 0;     // RandomWait, never above toMilliseconds
+  int32_t toMilliseconds = 0;       // RandomWait
+  std::string text;                 // Text: GBK, typed as written
+  uint32_t colour = 0;              // ColourWait: 0xRRGGBB
+  int32_t limitMilliseconds = -1;   // ColourWait: -1 waits until the colour comes or the run stops
 };
 
 RecognisedLine recogniseLine(std::string_view line);
+
+// The key a name stands for in the new forms (the 55 names and the names beyond
+// them), with its real extended flag; none for an unknown name, Home and End.
+std::optional<KeyStroke> findKeyStroke(std::string_view name);
+bool isModifierKey(int32_t virtualKey);
 
 }  // namespace qelvo

@@ -1,8 +1,12 @@
 // A window that records the injected input it receives, one line per event,
 // for the end-to-end tests:
 //   hook key down vk=65 scan=30 flags=0x10     (low-level hook, injected only)
-//   hook mouse ldown x=120 y=140               (ldown lup rdown rup move)
+//   hook mouse ldown x=120 y=140               (ldown lup rdown rup mdown mup move)
+//   hook mouse wheel delta=-120 x=120 y=140
 //   msg keydown vk=65 | msg ldown x=.. y=..    (what reached this window)
+//   msg char 0x4f60                            (a character, after translation)
+// F9 going down makes the window paint itself 12AB34 300 ms later ("painted
+// ms=<tick>"); F9 to F12 going down also log "time vk=<vk> ms=<tick>".
 // Usage: input_target <log file> [x y width height]
 #include <windows.h>
 
@@ -42,13 +46,23 @@ LRESULT CALLBACK mouseHook(int code, WPARAM wParam, LPARAM lParam) {
                          : wParam == WM_LBUTTONUP ? "lup"
                          : wParam == WM_RBUTTONDOWN ? "rdown"
                          : wParam == WM_RBUTTONUP ? "rup"
+                         : wParam == WM_MBUTTONDOWN ? "mdown"
+                         : wParam == WM_MBUTTONUP ? "mup"
                          : wParam == WM_MOUSEMOVE ? "move"
                                                   : "other";
-      logLine("hook mouse %s x=%ld y=%ld", what, m->pt.x, m->pt.y);
+      if (wParam == WM_MOUSEWHEEL) {
+        logLine("hook mouse wheel delta=%d x=%ld y=%ld", static_cast<short>(HIWORD(m->mouseData)), m->pt.x, m->pt.y);
+      } else {
+        logLine("hook mouse %s x=%ld y=%ld", what, m->pt.x, m->pt.y);
+      }
     }
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
+
+constexpr COLORREF kPaintedColour = RGB(0x12, 0xAB, 0x34);
+constexpr UINT_PTR kPaintTimer = 1;
+bool g_painted = false;
 
 LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto x = static_cast<short>(LOWORD(lParam));
@@ -57,6 +71,30 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
       logLine("msg keydown vk=%u", static_cast<unsigned>(wParam));
+      if (wParam >= VK_F9 && wParam <= VK_F12) logLine("time vk=%u ms=%lu", static_cast<unsigned>(wParam), GetTickCount());
+      if (wParam == VK_F9) SetTimer(hwnd, kPaintTimer, 300, nullptr);
+      return 0;
+    case WM_TIMER:
+      if (wParam == kPaintTimer) {
+        KillTimer(hwnd, kPaintTimer);
+        g_painted = true;
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        GdiFlush();
+        logLine("painted ms=%lu", GetTickCount());
+      }
+      return 0;
+    case WM_ERASEBKGND:
+      if (!g_painted) break;
+      {
+        RECT r;
+        GetClientRect(hwnd, &r);
+        HBRUSH brush = CreateSolidBrush(kPaintedColour);
+        FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
+        DeleteObject(brush);
+      }
+      return 1;
+    case WM_CHAR:
+      logLine("msg char 0x%04x", static_cast<unsigned>(wParam));
       return 0;
     case WM_KEYUP:
     case WM_SYSKEYUP:
@@ -78,8 +116,9 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       PostQuitMessage(0);
       return 0;
     default:
-      return DefWindowProcW(hwnd, message, wParam, lParam);
+      break;
   }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 }  // namespace

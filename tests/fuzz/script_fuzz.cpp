@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "script/line_reading.h"
 #include "script/script_lines.h"
 #include "script/text.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -51,7 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)leadingInt(b);
 
   const RecognisedLine r = recogniseLine(b);
-  check(r.form != LineForm::None || !r.complete, "a line of no form is never complete");
+  check(r.form != LineForm::None || !r.complete || r.kind != LineKind::None, "a line of no form is never complete");
+  check(r.kind != LineKind::None || r.form == LineForm::None, "a line of the five has its kind");
+  const LineReading reading = readLine(b);
+  check(!reading.text.empty(), "every line reads as something");
+  check((reading.status == LineStatus::NoForm) == (r.kind == LineKind::None), "no form reads as no form");
+  if (r.kind == LineKind::Wheel && r.complete) check(r.notches != 0, "a wheel line turns");
+  if (r.kind == LineKind::RandomWait && r.complete) check(r.fromMilliseconds <= r.toMilliseconds, "ordered range");
   if (const KeyName* k = findKey(b)) check(k->name == b, "findKey is exact");
   return 0;
 }

@@ -12,6 +12,13 @@ class QuietInput : public InputActions {
   void tapKey(int32_t) override {}
   void clickMouse(MouseButton) override {}
   void moveCursor(int32_t, int32_t) override {}
+  void pressKey(int32_t, bool) override {}
+  void releaseKey(int32_t, bool) override {}
+  void pressButton(MouseButton) override {}
+  void releaseButton(MouseButton) override {}
+  void turnWheel(int32_t) override {}
+  void typeText(std::string_view) override {}
+  std::optional<uint32_t> screenColour(int32_t, int32_t) override { return std::nullopt; }
   void waitPumping(int32_t) override {}
   ScreenPoint cursorPosition() override { return cursor; }
   bool holdsKey(int32_t) const override { return false; }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,14 +133,19 @@ LRESULT CALLBACK noteMessages(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-TEST(WaitPumping, PostedAndSentMessagesAreTranslatedAndDispatchedDuringTheWait) {
+// A window of this thread with its own class and procedure.
+UniqueWindow probeWindow(const wchar_t* className, WNDPROC procedure, DWORD exStyle, DWORD style, RECT place) {
   WNDCLASSW wc{};
-  wc.lpfnWndProc = noteMessages;
+  wc.lpfnWndProc = procedure;
   wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"QelvoWaitProbe";
+  wc.lpszClassName = className;
   RegisterClassW(&wc);
-  UniqueWindow window(CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                      nullptr, wc.hInstance, nullptr));
+  return UniqueWindow(CreateWindowExW(exStyle, className, L"", style, place.left, place.top, place.right - place.left,
+                                      place.bottom - place.top, nullptr, nullptr, wc.hInstance, nullptr));
+}
+
+TEST(WaitPumping, PostedAndSentMessagesAreTranslatedAndDispatchedDuringTheWait) {
+  UniqueWindow window = probeWindow(L"QelvoWaitProbe", noteMessages, 0, WS_OVERLAPPED, {0, 0, 10, 10});
   ASSERT_TRUE(window);
   const HWND hwnd = window.get();
   for (const auto& w : kWaits) {
@@ -216,6 +222,7 @@ struct Event {
   DWORD flags;
   DWORD time;
   POINT pt;
+  DWORD data = 0;  // the mouse's: a wheel's delta in the high word
 };
 
 class InputRecorder {
@@ -247,7 +254,7 @@ class InputRecorder {
   }
   static LRESULT CALLBACK mouse(int code, WPARAM wParam, LPARAM lParam) {
     const auto* m = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
-    if (code == HC_ACTION && (m->flags & LLMHF_INJECTED)) add({wParam, 0, 0, m->flags, m->time, m->pt});
+    if (code == HC_ACTION && (m->flags & LLMHF_INJECTED)) add({wParam, 0, 0, m->flags, m->time, m->pt, m->mouseData});
     return CallNextHookEx(nullptr, code, wParam, lParam);
   }
   static void add(const Event& e) {
@@ -373,15 +380,134 @@ TEST(InjectedInput, TheWindowThreadsEventsGoOutTheSameAndInOrder) {
     return seen;
   };
   const std::vector<std::pair<WPARAM, DWORD>> expected = {
-      {WM_KEYDOWN, 'A'}, {WM_KEYDOWN, VK_F1}, {WM_KEYUP, VK_F1}, {WM_LBUTTONDOWN, 0}, {WM_LBUTTONUP, 0}, {WM_KEYUP, 'A'}};
+      {WM_KEYDOWN, 'A'},      {WM_KEYDOWN, VK_F1},  {WM_KEYUP, VK_F1},    {WM_LBUTTONDOWN, 0},
+      {WM_LBUTTONUP, 0},      {WM_KEYDOWN, VK_TAB}, {WM_RBUTTONDOWN, 0},  {WM_MOUSEWHEEL, 0},
+      {WM_RBUTTONUP, 0},      {WM_KEYUP, VK_TAB},   {WM_KEYUP, 'A'}};
   for (const DWORD windowThread : {DWORD{0}, GetCurrentThreadId()}) {
     WindowsInputActions input(windowThread);
     input.keyDown('A');
     input.tapKey(VK_F1);
     input.clickMouse(MouseButton::Left);
+    input.pressKey(VK_TAB, false);
+    input.pressButton(MouseButton::Right);
+    input.turnWheel(-1);
+    input.releaseButton(MouseButton::Right);
+    input.releaseKey(VK_TAB, false);
     input.keyUp('A');
     EXPECT_EQ(what(recorder.take(expected.size())), expected) << "window thread " << windowThread;
   }
+}
+
+TEST(InjectedInput, PressAndReleaseCarryTheKeysOwnExtendedFlagOnBothEvents) {
+  InputRecorder recorder;
+  ASSERT_TRUE(recorder.installed());
+  WindowsInputActions input;
+  const struct {
+    int32_t vk;
+    bool extended;
+  } cases[] = {{VK_DELETE, true}, {VK_NEXT, true}, {VK_UP, true}, {VK_RCONTROL, true}, {'A', false}, {VK_F12, false}};
+  for (const auto& c : cases) {
+    const double start = nowMs();
+    input.pressKey(c.vk, c.extended);
+    EXPECT_TRUE(input.holdsKey(c.vk)) << c.vk;
+    input.releaseKey(c.vk, c.extended);
+    EXPECT_LT(nowMs() - start, 50.0) << c.vk << ": a press or release does not wait";
+    const auto events = recorder.take(2);
+    ASSERT_EQ(events.size(), 2u) << c.vk;
+    const DWORD extended = c.extended ? LLKHF_EXTENDED : 0;
+    EXPECT_EQ(events[0].message, static_cast<WPARAM>(WM_KEYDOWN)) << c.vk;
+    EXPECT_EQ(events[0].flags, extended | LLKHF_INJECTED) << c.vk;
+    EXPECT_EQ(events[1].message, static_cast<WPARAM>(WM_KEYUP)) << c.vk;
+    EXPECT_EQ(events[1].flags, extended | LLKHF_UP | LLKHF_INJECTED) << c.vk;
+    for (const Event& e : events) {
+      EXPECT_EQ(e.code, static_cast<DWORD>(c.vk)) << c.vk;
+      EXPECT_EQ(e.scan, MapVirtualKeyA(static_cast<UINT>(c.vk), 0)) << c.vk;
+    }
+  }
+}
+
+TEST(InjectedInput, ButtonsWheelNotchesAndUnicodeText) {
+  InputRecorder recorder;
+  ASSERT_TRUE(recorder.installed());
+  WindowsInputActions input;
+  input.moveCursor(310, 210);
+  recorder.take(0);
+  input.pressButton(MouseButton::Middle);
+  input.releaseButton(MouseButton::Middle);
+  input.pressButton(MouseButton::Right);
+  input.releaseButton(MouseButton::Right);
+  input.turnWheel(-3);
+  input.turnWheel(1);
+  auto events = recorder.take(8);
+  ASSERT_EQ(events.size(), 8u);
+  const WPARAM buttons[] = {WM_MBUTTONDOWN, WM_MBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(events[i].message, buttons[i]) << i;
+  const short deltas[] = {-120, -120, -120, 120};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(events[4 + i].message, static_cast<WPARAM>(WM_MOUSEWHEEL)) << i;
+    EXPECT_EQ(static_cast<short>(HIWORD(events[4 + i].data)), deltas[i]) << i;
+  }
+  for (const Event& e : events) {
+    EXPECT_EQ(e.pt.x, 310);
+    EXPECT_EQ(e.pt.y, 210);
+  }
+
+  // GBK in, UTF-16 characters out, whatever the layout has keys for.
+  input.typeText("你好, w");
+  const std::wstring typed = L"你好, w";
+  events = recorder.take(2 * typed.size());
+  ASSERT_EQ(events.size(), 2 * typed.size());
+  for (size_t i = 0; i < typed.size(); ++i) {
+    EXPECT_EQ(events[2 * i].message, static_cast<WPARAM>(WM_KEYDOWN)) << i;
+    EXPECT_EQ(events[2 * i + 1].message, static_cast<WPARAM>(WM_KEYUP)) << i;
+    for (const Event& e : {events[2 * i], events[2 * i + 1]}) {
+      EXPECT_EQ(e.code, static_cast<DWORD>(VK_PACKET)) << i;
+      EXPECT_EQ(e.scan, static_cast<DWORD>(typed[i])) << i;
+    }
+  }
+}
+
+TEST(InjectedInput, ALongTextKeepsTheThreadsMessagesFlowing) {
+  InputRecorder recorder;
+  ASSERT_TRUE(recorder.installed());
+  WindowsInputActions input;
+  g_ticks.clear();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 10, recordTick);
+  const double start = nowMs();
+  input.typeText(std::string(3000, 'x'));
+  const double took = nowMs() - start;
+  KillTimer(nullptr, timer);
+  recorder.take(6000);
+  // A tick is due every 10 ms; the typing handled them as it went.
+  if (took >= 100) {
+    EXPECT_GE(g_ticks.size(), static_cast<size_t>(took / 40)) << took << " ms of typing";
+  }
+  for (double t : g_ticks) EXPECT_LT(t, start + took);
+}
+
+LRESULT CALLBACK paintOrange(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND) {
+    RECT r;
+    GetClientRect(hwnd, &r);
+    const UniqueGdiObject brush(CreateSolidBrush(RGB(0xFF, 0x80, 0x10)));
+    FillRect(reinterpret_cast<HDC>(wParam), &r, static_cast<HBRUSH>(brush.get()));
+    return 1;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST(ScreenColour, ReadsThePixelAsRedGreenBlue) {
+  UniqueWindow window =
+      probeWindow(L"QelvoColourProbe", paintOrange, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, {40, 50, 100, 110});
+  ASSERT_TRUE(window);
+  UpdateWindow(window.get());
+  WindowsInputActions input;
+  std::optional<uint32_t> colour;
+  for (int tries = 0; tries < 100 && colour != 0xFF8010u; ++tries) {
+    waitPumping(20);
+    colour = input.screenColour(70, 80);
+  }
+  EXPECT_EQ(colour, std::optional<uint32_t>(0xFF8010u));
 }
 
 using test::NoMessages;
@@ -431,6 +557,35 @@ TEST(RunnerWithRealInput, ExitDuringAHoldReleasesTheKeyAtOnce) {
   // The release came long before the hold would have ended by itself.
   EXPECT_LT(events[1].time - events[0].time, 800u);
   EXPECT_GE(events[2].time - events[0].time, 1000u);
+}
+
+TEST(RunnerWithRealInput, ExitMidRunReleasesWhatPressLinesHoldLastFirst) {
+  InputRecorder recorder;
+  ASSERT_TRUE(recorder.installed());
+  ScriptModel script;
+  script.replaceRows({"按下Shift键", "按下鼠标中键", "延时600毫秒", "按键盘空格键一次"});
+  NoWindow view;
+  WindowsInputActions input;
+  NoMessages messages;
+  ScriptRunner runner(script, view, input, messages);
+  g_exiting = &runner;
+  SetTimer(nullptr, 0, 200, releaseOnFirstTick);
+  runner.startRun();
+  const auto events = recorder.take(6);
+  ASSERT_EQ(events.size(), 6u);
+  const struct {
+    WPARAM message;
+    DWORD code;
+  } expected[] = {
+      {WM_KEYDOWN, VK_SHIFT}, {WM_MBUTTONDOWN, 0},
+      {WM_MBUTTONUP, 0},      {WM_KEYUP, VK_SHIFT},  // the exit, during the delay
+      {WM_KEYDOWN, VK_SPACE}, {WM_KEYUP, VK_SPACE},  // and nothing more at the run's end
+  };
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(events[i].message, expected[i].message) << i;
+    EXPECT_EQ(events[i].code, expected[i].code) << i;
+  }
+  EXPECT_LT(events[3].time - events[0].time, 500u);
 }
 
 TEST(Pointer, MoveThenReadBack) {

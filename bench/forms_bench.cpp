@@ -1,0 +1,345 @@
+// The newer line forms beside the least the system can do, in the same run:
+// the error of a random wait beside a delay line and a bare timer-and-tap loop;
+// how soon a colour wait notices a colour change beside a bare GetPixel poller;
+// how fast a text line types beside a bare SendInput loop. Prints markdown tables.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/gbk_text_win.h"
+#include "base/unique_handle_win.h"
+#include "bench/bench_support_win.h"
+#include "bench/sink_window.h"
+#include "platform/input_actions_win.h"
+#include "script/runner.h"
+#include "script/script_model.h"
+#include "tests/support/clock_win.h"
+#include "tests/support/no_messages.h"
+#include "tests/support/no_window.h"
+
+namespace {
+
+using namespace qelvo;
+using qelvo::test::NoMessages;
+using qelvo::test::NoWindow;
+using qelvo::test::nowMs;
+
+// The real actions, with the moments that the figures are taken from: when a
+// wait begins and what it asks for, and when a tap or a text is handed on.
+struct StampedInput final : InputActions {
+  WindowsInputActions real;
+  double waitStartedAt = 0;
+  int32_t waitAsked = 0;
+  double tappedAt = 0;
+
+  void keyDown(int32_t vk, bool extended) override { real.keyDown(vk, extended); }
+  void keyUp(int32_t vk, bool extended) override { real.keyUp(vk, extended); }
+  void tapKey(int32_t vk) override {
+    tappedAt = nowMs();
+    real.tapKey(vk);
+  }
+  void clickMouse(MouseButton button) override { real.clickMouse(button); }
+  void moveCursor(int32_t x, int32_t y) override { real.moveCursor(x, y); }
+  void pressKey(int32_t vk, bool extended) override { real.pressKey(vk, extended); }
+  void releaseKey(int32_t vk, bool extended) override { real.releaseKey(vk, extended); }
+  void pressButton(MouseButton button) override { real.pressButton(button); }
+  void releaseButton(MouseButton button) override { real.releaseButton(button); }
+  void turnWheel(int32_t notches) override { real.turnWheel(notches); }
+  void typeText(std::string_view gbkText) override { real.typeText(gbkText); }
+  std::optional<uint32_t> screenColour(int32_t x, int32_t y) override { return real.screenColour(x, y); }
+  void waitPumping(int32_t ms) override {
+    waitStartedAt = nowMs();
+    waitAsked = ms;
+    real.waitPumping(ms);
+  }
+  ScreenPoint cursorPosition() override { return real.cursorPosition(); }
+  bool holdsKey(int32_t vk) const override { return real.holdsKey(vk); }
+  int64_t microsecondsNow() override { return real.microsecondsNow(); }
+  void pumpMessages() override { real.pumpMessages(); }
+};
+
+struct Runner {
+  ScriptModel script;
+  NoWindow view;
+  StampedInput input;
+  NoMessages messages;
+  ScriptRunner runner{script, view, input, messages};
+};
+
+void tapA() {
+  keybd_event('A', 0, 0, 0);
+  keybd_event('A', 0, KEYEVENTF_KEYUP, 0);
+}
+
+// A high-resolution timer as a bare program would wait on it.
+UniqueKernelHandle bareTimer() {
+  UniqueKernelHandle timer(CreateWaitableTimerExW(nullptr, nullptr, 0x00000002, TIMER_ALL_ACCESS));
+  if (!timer) timer.reset(CreateWaitableTimerW(nullptr, FALSE, nullptr));
+  return timer;
+}
+
+void bareWait(HANDLE timer, int ms) {
+  LARGE_INTEGER due;
+  due.QuadPart = -10000LL * ms;
+  SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
+  WaitForSingleObject(timer, INFINITE);
+}
+
+void printRow(const char* name, const std::vector<double>& v) {
+  std::printf("| %s | %zu | %+.2f | %+.2f | %+.2f | %+.2f |\n", name, v.size(), bench::quantile(v, 0.5),
+              bench::quantile(v, 0.9), bench::p95(v), bench::worst(v));
+}
+
+void printExcess(const char* name, const std::vector<double>& a, const std::vector<double>& b) {
+  const auto statistic = [](double q) { return [q](const std::vector<double>& v) { return bench::quantile(v, q); }; };
+  const bench::Interval m = bench::bootstrapExcess(a, b, statistic(0.5));
+  const bench::Interval p90 = bench::bootstrapExcess(a, b, statistic(0.9));
+  std::printf("| %s | %+.2f [%+.2f, %+.2f] | %+.2f [%+.2f, %+.2f] |\n", name,
+              bench::quantile(a, 0.5) - bench::quantile(b, 0.5), m.low, m.high,
+              bench::quantile(a, 0.9) - bench::quantile(b, 0.9), p90.low, p90.high);
+}
+
+// Random waits: the time from a wait's start to the next tap, less what it asked.
+void randomWaitError() {
+  constexpr int kRounds = 20;
+  constexpr int kGapsPerRound = 5;
+  bench::SinkWindow sink;
+  waitPumping(300);
+  Runner random;
+  random.script.replaceRows({"随机延时100到200毫秒", "按键盘A键一次"});
+  Runner delay;
+  delay.script.replaceRows({"延时150毫秒", "按键盘A键一次"});
+  const UniqueKernelHandle timer = bareTimer();
+  std::mt19937 draws(7);
+  std::uniform_int_distribution<int> drawMs(100, 200);
+
+  std::vector<double> ofRandom, ofDelay, ofBare;
+  const auto runLines = [](Runner& r, std::vector<double>& errors) {
+    for (int g = 0; g < kGapsPerRound; ++g) {
+      r.runner.startRun();
+      errors.push_back(r.input.tappedAt - r.input.waitStartedAt - r.input.waitAsked);
+    }
+  };
+  for (int round = 0; round < kRounds; ++round) {
+    runLines(random, ofRandom);
+    runLines(delay, ofDelay);
+    for (int g = 0; g < kGapsPerRound; ++g) {
+      const int ms = drawMs(draws);
+      const double start = nowMs();
+      bareWait(timer.get(), ms);
+      const double tapped = nowMs();
+      tapA();
+      ofBare.push_back(tapped - start - ms);
+    }
+    sink.takeKeyMessages();
+  }
+  std::printf("Random wait: error from the wait's start to the next tap, in ms (positive: late), %d rounds of\n"
+              "%d gaps a way, the ways alternating; the bare loop waits on a high-resolution timer for a drawn\n"
+              "100 to 200 ms and taps:\n\n",
+              kRounds, kGapsPerRound);
+  std::printf("| way | gaps | median | p90 | p95 | worst |\n|---|---:|---:|---:|---:|---:|\n");
+  printRow("random wait line, 100 to 200 ms, through the runner", ofRandom);
+  printRow("delay line, 150 ms, through the runner", ofDelay);
+  printRow("bare timer-and-tap loop (reference)", ofBare);
+  std::printf("\n| excess [95 %% bootstrap interval] | median | p90 |\n|---|---:|---:|\n");
+  printExcess("random wait - bare loop", ofRandom, ofBare);
+  printExcess("random wait - delay line", ofRandom, ofDelay);
+  printExcess("delay line - bare loop", ofDelay, ofBare);
+  std::printf("\n");
+}
+
+// A window of its own thread that shows one colour until told to show another.
+class ColourWindow {
+ public:
+  static constexpr int kX = 650, kY = 150;
+  ColourWindow() {
+    thread_ = std::thread([this] { run(); });
+    while (!window_.load()) Sleep(5);
+  }
+  ~ColourWindow() {
+    PostMessageW(window_.load(), WM_CLOSE, 0, 0);
+    thread_.join();
+  }
+  // Returns once the window has painted it.
+  void show(COLORREF colour) { SendMessageW(window_.load(), WM_APP, colour, 0); }
+
+ private:
+  static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<ColourWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    switch (message) {
+      case WM_APP:
+        self->colour_ = static_cast<COLORREF>(wParam);
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        GdiFlush();
+        return 0;
+      case WM_ERASEBKGND: {
+        RECT r;
+        GetClientRect(hwnd, &r);
+        const UniqueGdiObject brush(CreateSolidBrush(self ? self->colour_ : 0));
+        FillRect(reinterpret_cast<HDC>(wParam), &r, static_cast<HBRUSH>(brush.get()));
+        return 1;
+      }
+      case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+      default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+  }
+  void run() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QelvoBenchColour";
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, wc.lpszClassName, L"colour",
+                                  WS_POPUP, kX - 50, kY - 50, 100, 100, nullptr, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    window_ = window;
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  }
+
+  std::thread thread_;
+  std::atomic<HWND> window_{nullptr};
+  COLORREF colour_ = RGB(0, 0, 0);
+};
+
+// Colour waits: from the moment the window has painted the colour to the tap
+// that follows the wait.
+void colourWaitReaction() {
+  constexpr int kTrials = 100;
+  bench::SinkWindow sink;
+  ColourWindow colour;
+  waitPumping(300);
+  Runner waiter;
+  waiter.script.replaceRows({"等待屏幕坐标(650,150)颜色为12AB34最多3000毫秒", "按键盘A键一次"});
+  const UniqueKernelHandle timer = bareTimer();
+  std::mt19937 draws(11);
+  std::uniform_int_distribution<int> changeAfter(30, 130);
+
+  const auto trial = [&](bool bare) {
+    colour.show(RGB(0x20, 0x20, 0x20));
+    waitPumping(30);
+    double changedAt = 0;
+    const int after = changeAfter(draws);
+    std::thread changer([&] {
+      Sleep(static_cast<DWORD>(after));
+      colour.show(RGB(0x12, 0xAB, 0x34));
+      changedAt = nowMs();
+    });
+    double tappedAt = 0;
+    if (bare) {
+      const HDC screen = GetDC(nullptr);
+      while (GetPixel(screen, 650, 150) != RGB(0x12, 0xAB, 0x34)) bareWait(timer.get(), 10);
+      tappedAt = nowMs();
+      tapA();
+      ReleaseDC(nullptr, screen);
+    } else {
+      waiter.runner.startRun();
+      tappedAt = waiter.input.tappedAt;
+    }
+    changer.join();
+    sink.takeKeyMessages();
+    return tappedAt - changedAt;
+  };
+  std::vector<double> ofRunner, ofBare;
+  for (int t = 0; t < kTrials; ++t) {
+    ofRunner.push_back(trial(false));
+    ofBare.push_back(trial(true));
+  }
+  std::printf("Colour wait: from the window's paint of the awaited colour to the next tap, in ms, %d trials a\n"
+              "way alternating; the change comes 30 to 130 ms after the wait began; the bare poller reads\n"
+              "GetPixel, waits 10 ms on a high-resolution timer, and taps once the colour is there:\n\n",
+              kTrials);
+  std::printf("| way | trials | median | p90 | p95 | worst |\n|---|---:|---:|---:|---:|---:|\n");
+  printRow("colour wait line through the runner", ofRunner);
+  printRow("bare GetPixel poller (reference)", ofBare);
+  std::printf("\n| excess [95 %% bootstrap interval] | median | p90 |\n|---|---:|---:|\n");
+  printExcess("colour wait - bare poller", ofRunner, ofBare);
+  std::printf("\n");
+}
+
+// Text: characters a second of a 1000-character text line, beside a bare loop
+// that sends the same down-and-up pairs.
+void textRate() {
+  constexpr int kBlocks = 60;
+  std::wstring text;
+  for (int i = 0; i < 1000; ++i) text += (i % 3 == 0) ? L'汉' : static_cast<wchar_t>(L'a' + i % 26);
+  bench::SinkWindow sink;
+  waitPumping(300);
+  Runner typist;
+  typist.script.replaceRows({"输入文字" + narrow(text)});
+  const auto bareLoop = [&] {
+    for (const wchar_t unit : text) {
+      INPUT records[2]{};
+      for (INPUT& r : records) {
+        r.type = INPUT_KEYBOARD;
+        r.ki.wScan = unit;
+        r.ki.dwFlags = KEYEVENTF_UNICODE;
+      }
+      records[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+      SendInput(2, records, sizeof(INPUT));
+    }
+  };
+  const auto trial = [&](bool bare) {
+    const double start = nowMs();
+    if (bare) {
+      bareLoop();
+    } else {
+      typist.runner.startRun();
+    }
+    const double rate = static_cast<double>(text.size()) * 1000.0 / (nowMs() - start);
+    const double until = nowMs() + 5000;
+    while (sink.keyMessages() < static_cast<int>(2 * text.size()) && nowMs() < until) waitPumping(10);
+    sink.takeKeyMessages();
+    return rate;
+  };
+  std::vector<double> ratios, runnerRates, bareRates;
+  for (int b = 0; b < kBlocks; ++b) {
+    double best[2] = {};
+    for (bool bare : {false, true, true, false}) {
+      const double rate = trial(bare);
+      (bare ? bareRates : runnerRates).push_back(rate);
+      best[bare] = std::max(best[bare], rate);
+    }
+    ratios.push_back(best[0] / best[1]);
+  }
+  std::printf("Text: a line of %zu characters (a third of them Chinese) into a window of another thread,\n"
+              "%d blocks of trials R S S R; characters a second:\n\n",
+              text.size(), kBlocks);
+  std::printf("| way | trials | median | worst |\n|---|---:|---:|---:|\n");
+  std::printf("| text line through the runner | %zu | %.0f | %.0f |\n", runnerRates.size(), bench::median(runnerRates),
+              *std::min_element(runnerRates.begin(), runnerRates.end()));
+  std::printf("| bare SendInput loop (reference) | %zu | %.0f | %.0f |\n", bareRates.size(), bench::median(bareRates),
+              *std::min_element(bareRates.begin(), bareRates.end()));
+  const bench::Interval m = bench::quantileInterval(ratios, 0.5);
+  std::printf("\nRunner / bare loop, best of each way in a block: median %.0f %% [%.0f, %.0f] over %zu blocks "
+              "(limit >= 90 %%: %s).\n\n",
+              100 * bench::quantile(ratios, 0.5), 100 * m.low, 100 * m.high, ratios.size(),
+              m.low >= 0.9 ? "met" : "not met");
+}
+
+}  // namespace
+
+// Every part, or those named: random, colour, text.
+int main(int argc, char** argv) {
+  const auto wanted = [&](const char* part) {
+    if (argc < 2) return true;
+    for (int a = 1; a < argc; ++a) {
+      if (std::string(argv[a]) == part) return true;
+    }
+    return false;
+  };
+  if (wanted("random")) randomWaitError();
+  if (wanted("colour")) colourWaitReaction();
+  if (wanted("text")) textRate();
+  return 0;
+}

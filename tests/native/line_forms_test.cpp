@@ -1,0 +1,203 @@
+// The line forms beyond the five: what each line means (its kind and fields),
+// what a malformed one lacks, and how the line editor reads any line aloud.
+#include "script/line_reading.h"
+#include "script/script_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qelvo {
+namespace {
+
+// A step's fields that matter for its kind, as one line of text.
+std::string fieldsOf(const RecognisedLine& r) {
+  std::string keys;
+  for (const KeyStroke& k : r.chord) keys += (keys.empty() ? "" : "+") + std::to_string(k.code) + (k.extended ? "e" : "");
+  switch (r.kind) {
+    case LineKind::Hold:
+      return keys + " for " + std::to_string(r.seconds) + "s";
+    case LineKind::Tap:
+    case LineKind::KeyPress:
+    case LineKind::KeyRelease:
+      return keys;
+    case LineKind::ButtonPress:
+    case LineKind::ButtonRelease:
+    case LineKind::DoubleClick:
+      return "button " + std::to_string(static_cast<int>(r.pointerButton));
+    case LineKind::Wheel:
+      return "notches " + std::to_string(r.notches);
+    case LineKind::RandomWait:
+      return std::to_string(r.fromMilliseconds) + ".." + std::to_string(r.toMilliseconds) + "ms";
+    case LineKind::Text:
+      return "text [" + r.text + "]";
+    case LineKind::ColourWait: {
+      char colour[8];
+      std::snprintf(colour, sizeof colour, "%06X", static_cast<unsigned>(r.colour));
+      return "at " + std::to_string(r.x) + "," + std::to_string(r.y) + " " + colour + " limit " +
+             std::to_string(r.limitMilliseconds);
+    }
+    default:
+      return "";
+  }
+}
+
+TEST(LineForms, RecognitionTable) {
+  using K = LineKind;
+  using F = LineFault;
+  const struct {
+    std::string line;
+    LineKind kind;
+    LineFault fault;
+    std::string fields;  // for a line without fault
+  } cases[] = {
+      // Chords and the names beyond the 55 in the five's own tap and hold lines.
+      {"按键盘Ctrl+C键一次", K::Tap, F::None, "17+67"},
+      {"按键盘Alt+Tab键一次", K::Tap, F::None, "18+9"},
+      {"按键盘Ctrl+Shift+Esc键一次", K::Tap, F::None, "17+16+27"},
+      {"按键盘Win+上光标键一次", K::Tap, F::None, "91e+38e"},
+      {"按键盘右Ctrl+右Alt+Delete键一次", K::Tap, F::None, "163e+165e+46e"},
+      {"按键盘F12键一次", K::Tap, F::None, "123"},
+      {"按键盘PageDown键一次", K::Tap, F::None, "34e"},
+      {"按键盘小键盘7键一次", K::Tap, F::None, "103"},
+      {"按键盘退格键一次", K::Tap, F::None, "8"},
+      {"按键盘\\键一次", K::Tap, F::None, "220"},
+      {"按键盘`键一次", K::Tap, F::None, "192"},
+      {"按住Ctrl+Shift+S键1秒", K::Hold, F::None, "17+16+83 for 1s"},
+      {"按住Insert键２秒", K::Hold, F::None, "45e for 2s"},
+      {"按住Shift+小键盘7键3秒", K::Hold, F::None, "16+103 for 3s"},
+      {"按键盘A+B键一次", K::Tap, F::NotModifier, ""},
+      {"按键盘Ctrl+键一次", K::Tap, F::UnknownKey, ""},
+      {"按键盘Ctrl+Home键一次", K::Tap, F::UnknownKey, ""},
+      {"按键盘End键一次", K::Tap, F::UnknownKey, ""},
+      {"按键盘ctrl+c键一次", K::Tap, F::UnknownKey, ""},
+      // Presses and releases of keys and buttons.
+      {"按下Shift键", K::KeyPress, F::None, "16"},
+      {"松开Shift键", K::KeyRelease, F::None, "16"},
+      {"按下Ctrl+Alt+右光标键", K::KeyPress, F::None, "17+18+39e"},
+      {"按下;键", K::KeyPress, F::None, "186"},
+      {"按下Home键", K::KeyPress, F::UnknownKey, ""},
+      {"按下Shift", K::KeyPress, F::MissingKeyWord, ""},
+      {"按下键", K::KeyPress, F::UnknownKey, ""},
+      {"按下鼠标左键", K::ButtonPress, F::None, "button 1"},
+      {"松开鼠标右键", K::ButtonRelease, F::None, "button 2"},
+      {"按下鼠标中键", K::ButtonPress, F::None, "button 3"},
+      {"按下鼠标侧键", K::ButtonPress, F::MissingButton, ""},
+      {"双击鼠标左键", K::DoubleClick, F::None, "button 1"},
+      {"双击鼠标右键", K::DoubleClick, F::None, "button 2"},
+      {"双击鼠标中键", K::DoubleClick, F::MissingButton, ""},
+      // The wheel.
+      {"滚轮向下3格", K::Wheel, F::None, "notches -3"},
+      {"滚轮向上1000格", K::Wheel, F::None, "notches 1000"},
+      {"滚轮向上１２格", K::Wheel, F::None, "notches 12"},
+      {"滚轮向下abc格", K::Wheel, F::BadNotches, ""},
+      {"滚轮向下0格", K::Wheel, F::BadNotches, ""},
+      {"滚轮向下1001格", K::Wheel, F::BadNotches, ""},
+      {"滚轮向下3", K::Wheel, F::BadNotches, ""},
+      {"滚轮向下-3格", K::Wheel, F::BadNotches, ""},
+      // Random waits.
+      {"随机延时100到200毫秒", K::RandomWait, F::None, "100..200ms"},
+      {"随机延时200到100毫秒", K::RandomWait, F::None, "100..200ms"},
+      {"随机延时0到0毫秒", K::RandomWait, F::None, "0..0ms"},
+      {"随机延时100200毫秒", K::RandomWait, F::MissingTo, ""},
+      {"随机延时100到毫秒", K::RandomWait, F::BadMilliseconds, ""},
+      {"随机延时100到200", K::RandomWait, F::BadMilliseconds, ""},
+      {"随机延时1到2到3毫秒", K::RandomWait, F::BadMilliseconds, ""},
+      {"随机延时1000000000到1毫秒", K::RandomWait, F::BadMilliseconds, ""},
+      // Text, typed exactly as written.
+      {"输入文字你好, world", K::Text, F::None, "text [你好, world]"},
+      {"输入文字 按住F1键1秒 ", K::Text, F::None, "text [ 按住F1键1秒 ]"},
+      {"输入文字", K::Text, F::EmptyText, ""},
+      // Colour waits.
+      {"等待屏幕坐标(100,200)颜色为FF0000最多5000毫秒", K::ColourWait, F::None, "at 100,200 FF0000 limit 5000"},
+      {"等待屏幕坐标(-5,７)颜色为00ff7f", K::ColourWait, F::None, "at -5,7 00FF7F limit -1"},
+      {"等待屏幕坐标(1,2)颜色为000000最多0毫秒", K::ColourWait, F::None, "at 1,2 000000 limit 0"},
+      {"等待屏幕坐标(100,200)颜色为FF000", K::ColourWait, F::BadColour, ""},
+      {"等待屏幕坐标(100,200)颜色为GG0000", K::ColourWait, F::BadColour, ""},
+      {"等待屏幕坐标(100,200)颜色为FF0000最多", K::ColourWait, F::BadMilliseconds, ""},
+      {"等待屏幕坐标(100,200)颜色为FF0000最多5秒", K::ColourWait, F::BadMilliseconds, ""},
+      {"等待屏幕坐标(100)颜色为FF0000", K::ColourWait, F::BadPosition, ""},
+      {"等待屏幕坐标(100，200)颜色为FF0000", K::ColourWait, F::BadPosition, ""},
+      {"等待屏幕坐标(100,200)", K::ColourWait, F::BadPosition, ""},
+      // Near misses that begin with no form's words.
+      {"按下", K::KeyPress, F::MissingKeyWord, ""},
+      {"双击", K::None, F::None, ""},
+      {"滚轮3格", K::None, F::None, ""},
+      {"等待100毫秒", K::None, F::None, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("line [" + c.line + "]");
+    const RecognisedLine r = recogniseLine(c.line);
+    EXPECT_EQ(r.kind, c.kind);
+    EXPECT_EQ(r.fault, c.fault);
+    if (c.kind == K::None) {
+      EXPECT_EQ(r.form, LineForm::None);
+      EXPECT_FALSE(r.complete);
+    } else if (c.fault == F::None) {
+      EXPECT_EQ(fieldsOf(r), c.fields);
+    }
+    // A new form means nothing to a program that knows only the five.
+    if (c.kind != K::Tap && c.kind != K::Hold) {
+      EXPECT_EQ(r.form, LineForm::None);
+    }
+  }
+}
+
+TEST(LineForms, TheFiveKeepTheirOwnKeysAndQuirks) {
+  // The 55 names stay on the five's road: no chord, and findKey still knows
+  // only them, so a program that knows the five reads these lines as before.
+  for (std::string_view name : keyListNames()) {
+    EXPECT_TRUE(recogniseLine(buildTapLine(name)).chord.empty()) << name;
+    EXPECT_TRUE(recogniseLine(buildHoldLine(name, "1")).chord.empty()) << name;
+  }
+  EXPECT_EQ(findKey("F10"), nullptr);
+  EXPECT_EQ(findKey("Esc"), nullptr);
+  EXPECT_FALSE(findKeyStroke("Home"));
+  EXPECT_FALSE(findKeyStroke("End"));
+  const RecognisedLine unknown = recogniseLine("按住f1键5秒");
+  EXPECT_TRUE(unknown.complete);  // the five's extraction worked; the key is what is missing
+  EXPECT_EQ(unknown.fault, LineFault::UnknownKey);
+}
+
+TEST(LineReading, SaysWhatARunDoesOrWhyNothing) {
+  using S = LineStatus;
+  const struct {
+    std::string line;
+    LineStatus status;
+    std::string text;
+  } cases[] = {
+      {"按键盘Ctrl+C键一次", S::OfAForm, "按下并松开 Ctrl+C"},
+      {"按键盘F1键一次", S::OfAForm, "按下并松开 F1"},
+      {"按住F1键3秒", S::OfAForm, "按住 F1 3 秒后松开"},
+      {"单机鼠标中键一次", S::OfAForm, "在鼠标所在处单击右键"},
+      {"延时100毫秒", S::OfAForm, "等待 100 毫秒"},
+      {"鼠标移动到屏幕坐标(100,200)", S::OfAForm, "把鼠标移到屏幕坐标 (100, 200)"},
+      {"按下Shift键", S::OfAForm, "按下 Shift 不松开"},
+      {"松开鼠标左键", S::OfAForm, "松开鼠标左键"},
+      {"双击鼠标右键", S::OfAForm, "在鼠标所在处双击右键"},
+      {"滚轮向下3格", S::OfAForm, "滚轮向下滚动 3 格"},
+      {"随机延时100到200毫秒", S::OfAForm, "等待 100 到 200 毫秒之间的随机时长"},
+      {"输入文字你好", S::OfAForm, "输入文字“你好”"},
+      {"等待屏幕坐标(100,200)颜色为ff0000最多5000毫秒", S::OfAForm,
+       "等待屏幕坐标 (100, 200) 的颜色变为 FF0000，最多等 5000 毫秒"},
+      {"等待屏幕坐标(1,2)颜色为000000", S::OfAForm, "等待屏幕坐标 (1, 2) 的颜色变为 000000，一直等到变色或运行停止"},
+      {"随机延时100200毫秒", S::Malformed, "两个时长之间缺少“到”，运行时不做任何事"},
+      {"滚轮向下abc格", S::Malformed, "格数应为 1 到 1000 之间的整数，后面跟“格”，运行时不做任何事"},
+      {"等待屏幕坐标(1,2)颜色为FF000", S::Malformed, "颜色应为六位十六进制数 RRGGBB，如 FF0000，运行时不做任何事"},
+      {"按键盘A+B键一次", S::Malformed, "组合键“A+B”中，最后一个键前面只能是 Ctrl、Alt、Shift、Win，运行时不做任何事"},
+      {"按下End键", S::Malformed, "不认识键名“End”（Home 和 End 是本程序的热键，不能用作键名），运行时不做任何事"},
+      {"延时", S::Malformed, "延时一行缺少“时”后的毫秒数，运行时不做任何事"},
+      {"鼠标移动到屏幕坐标(坐标编辑框)", S::Malformed, "坐标写得不对：运行时提示“脚本中存在错误的坐标值”，不移动鼠标"},
+      {"hello", S::NoForm, "这一行不属于任何格式，运行时不做任何事"},
+      {"", S::NoForm, "这一行不属于任何格式，运行时不做任何事"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("line [" + c.line + "]");
+    const LineReading reading = readLine(c.line);
+    EXPECT_EQ(reading.status, c.status);
+    EXPECT_EQ(reading.text, c.text);
+  }
+}
+
+}  // namespace
+}  // namespace qelvo
