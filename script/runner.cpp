@@ -109,11 +109,14 @@ bool ScriptRunner::enterRunning(bool fromToggle) {
 void ScriptRunner::runPasses() {
   int64_t lastYield = input_.microsecondsNow();
   RecognisedLines lines;
+  int32_t pass = 0;
   // A loop, not a recursion: 999999 passes must cost what one pass costs.
   for (;;) {
     if (remainingPasses_.load() < 1) break;
+    currentPass_.store(++pass, std::memory_order_relaxed);
     const int rows = script_.rowCount();
     for (int row = 0; row < rows; ++row) {
+      currentRow_.store(row, std::memory_order_relaxed);
       // Stop, End and painting must work even in a script without waits.
       const int64_t now = input_.microsecondsNow();
       if (now - lastYield >= kYieldEveryMicroseconds) {
@@ -131,6 +134,7 @@ void ScriptRunner::runPasses() {
     // A concurrent stop's 0 only goes further below 1; it is never undone.
     remainingPasses_.fetch_sub(1);
   }
+  currentRow_.store(-1, std::memory_order_relaxed);
   // The pass boundary found no pass due: stop, unless a start that came since
   // has set a new count, which then owns the state.
   bool ended = false;

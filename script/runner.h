@@ -43,6 +43,12 @@ class ScriptRunner {
 
   int32_t remainingPasses() const { return remainingPasses_.load(); }
 
+  // Where a run is, for a window to show: the row being performed (-1 when no
+  // run goes on) and the pass, 1 for the first. Stored as the run goes, never
+  // waited on.
+  int32_t currentRow() const { return currentRow_.load(std::memory_order_relaxed); }
+  int32_t currentPass() const { return currentPass_.load(std::memory_order_relaxed); }
+
  private:
   // The decide-and-switch of a start: false when a run is already on.
   bool enterRunning(bool evenFromToggle);
@@ -60,6 +66,8 @@ class ScriptRunner {
   std::atomic<bool> running_{false};
   std::atomic<int32_t> remainingPasses_{0};
   std::atomic<int32_t> heldKey_{0};  // virtual key a hold line has down, 0 for none
+  std::atomic<int32_t> currentRow_{-1};
+  std::atomic<int32_t> currentPass_{0};
 };
 
 }  // namespace qelvo
