@@ -242,6 +242,17 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kShownMessage:
       openPendingUpdateNotice();
       return 0;
+    case WM_ACTIVATE:
+      // As a dialog does: the control that had the focus gets it back when the
+      // window is active again (after the line editor or a message, say).
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(hwnd_, focus)) focusWhenActive_ = focus;
+      } else if (focusWhenActive_ && IsWindow(focusWhenActive_) && IsWindowEnabled(focusWhenActive_)) {
+        SetFocus(focusWhenActive_);
+        return 0;
+      }
+      break;
     case WM_CONTEXTMENU:
       if (reinterpret_cast<HWND>(wParam) != control(Control::ScriptList)) break;
       popUpListMenu(lParam);

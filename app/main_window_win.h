@@ -169,6 +169,7 @@ class MainWindow final : public RunnerView {
   bool mirroringSelection_ = false;
   // UI thread only: the row a run performs as last shown, and the pass in the tip.
   int markedRow_ = -1;
+  HWND focusWhenActive_ = nullptr;
   int32_t shownPass_ = 0;
 };
 
