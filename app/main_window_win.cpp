@@ -602,23 +602,10 @@ void MainWindow::runListCommand(ListCommand command) {
   const int selected = script_.selectedRow();
   switch (command) {
     case ListCommand::Edit:
-      if (auto line = editLine(script_.rowText(selected))) {
-        // A run that End started while the editor was open owns the rows now.
-        if (runner_.running()) {
-          services_.messages.show(kRowsLockedMessage);
-        } else {
-          script_.replaceRow(selected, *line);
-        }
-      }
+      if (auto line = editLineWhileIdle(script_.rowText(selected))) script_.replaceRow(selected, *line);
       return;
     case ListCommand::Insert:
-      if (auto line = editLine("")) {
-        if (runner_.running()) {
-          services_.messages.show(kRowsLockedMessage);
-        } else {
-          insertLine(script_, *line);
-        }
-      }
+      if (auto line = editLineWhileIdle("")) insertLine(script_, *line);
       return;
     case ListCommand::MoveUp:
       script_.moveRow(selected, selected - 1);
@@ -648,9 +635,16 @@ void MainWindow::runListCommand(ListCommand command) {
   }
 }
 
-std::optional<std::string> MainWindow::editLine(std::string_view line) {
-  if (services_.editLine) return services_.editLine(line);
-  return editScriptLine(hwnd_, line, services_.readLine);
+std::optional<std::string> MainWindow::editLineWhileIdle(std::string_view line) {
+  std::optional<std::string> edited =
+      services_.editLine ? services_.editLine(line) : editScriptLine(hwnd_, line, services_.readLine);
+  // A run that End started while the editor was open owns the rows now: the
+  // line is not lost silently.
+  if (edited && runner_.running()) {
+    services_.messages.show(kRowsLockedMessage);
+    return std::nullopt;
+  }
+  return edited;
 }
 
 void MainWindow::copySelectedRow() {

@@ -128,7 +128,9 @@ class MainWindow final : public RunnerView {
   // A key in the list: the command it stands for, if any.
   bool onListKey(WPARAM key);
   void popUpListMenu(LPARAM at);
-  std::optional<std::string> editLine(std::string_view line);
+  // The line editor on a line: what the user confirmed, or nothing when they
+  // cancelled or a run began meanwhile.
+  std::optional<std::string> editLineWhileIdle(std::string_view line);
   void copySelectedRow();
   void pasteRows();
   void onDropFiles(HDROP drop);

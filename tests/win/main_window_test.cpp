@@ -132,6 +132,7 @@ class MainWindowTest : public ::testing::Test {
                            },
                            readBasicLine, [this](std::string_view line) {
                              editedLines.emplace_back(line);
+                             if (whileEditing) whileEditing();
                              return editorAnswer;
                            }});
     ASSERT_NE(window->create(GetModuleHandleW(nullptr)), nullptr);
@@ -185,6 +186,7 @@ class MainWindowTest : public ::testing::Test {
   // The line editor's part: the lines it was opened on and what it gives back.
   std::vector<std::string> editedLines;
   std::optional<std::string> editorAnswer;
+  std::function<void()> whileEditing;
   std::unique_ptr<MainWindow> window;
 };
 
@@ -806,6 +808,29 @@ TEST_F(MainWindowEditing, DuringARunOnlyCopyWorks) {
   EXPECT_EQ(clipboard(window->hwnd()), L"A\r\n");
   for (size_t i = 0; i < applies.size(); ++i)
     EXPECT_EQ(applies[i], kListCases[i].menuItem == ListCommand::Copy) << kListCases[i].what;
+}
+
+TEST_F(MainWindowEditing, ALineConfirmedAfterEndStartedARunIsRefusedWithAMessage) {
+  start();
+  window->script().replaceRows({"延时10毫秒", "B"});
+  selectRow(1);
+  setText(Control::RepeatBox, "1");
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  input.onWait = [&] { WaitForSingleObject(release, 10000); };
+  HANDLE endKey = nullptr;
+  whileEditing = [&] {  // End goes down while the editor is open
+    endKey = CreateThread(
+        nullptr, 0, [](LPVOID w) -> DWORD { static_cast<MainWindow*>(w)->runner().toggleRun(); return 0; },
+        window.get(), 0, nullptr);
+    while (!window->runner().running()) Sleep(1);
+  };
+  pressKey(list(), VK_RETURN);
+  EXPECT_EQ(rows(), (Rows{"延时10毫秒", "B"}));
+  EXPECT_EQ(messages.all(), std::vector<std::string>{"脚本运行中，不能修改脚本。"});
+  SetEvent(release);
+  WaitForSingleObject(endKey, 10000);
+  CloseHandle(endKey);
+  CloseHandle(release);
 }
 
 TEST_F(MainWindowEditing, TabMovesThroughTheControlsInReadingOrderAndBack) {
