@@ -1,5 +1,5 @@
 #pragma once
-// The line editor «编辑脚本行»: one script line in an edit box, what it will do
+// The line editor "编辑脚本行": one script line in an edit box, what it will do
 // read live as it is typed, and every line form with an example.
 #include <windows.h>
 
