@@ -60,6 +60,12 @@ const std::array<ControlSpec, 36> kMainWindowControls = {{
     {C::InsertHoldButton, L"按钮11", K::Button, Parent::GroupBox, -88, 165, 72, 24, "插入脚本"},
 }};
 
+const std::array<Control, 16> kTabOrder = {
+    C::KeyBox,      C::InsertTapButton, C::MouseButtonBox, C::InsertClickButton, C::DelayBox, C::InsertDelayButton,
+    C::CoordinateBox, C::InsertMoveButton, C::ScriptList,   C::RepeatBox,         C::TrayButton, C::StopButton,
+    C::RunButton,   C::DeleteButton,    C::SaveButton,     C::LoadButton,
+};
+
 const ControlSpec& controlSpec(Control id) {
   for (const ControlSpec& c : kMainWindowControls) {
     if (c.id == id) return c;

@@ -54,6 +54,10 @@ using ControlSpec = ControlSpecFor<Control>;
 
 extern const std::array<ControlSpec, 36> kMainWindowControls;
 
+// The controls that Tab visits, in reading order: the editor's rows, then the
+// script list and what lies under it. Hidden and disabled ones are skipped.
+extern const std::array<Control, 16> kTabOrder;
+
 const ControlSpec& controlSpec(Control id);
 
 // The window itself.

@@ -1,8 +1,12 @@
 #include "app/main_window_win.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "app/app_resources.h"
 #include "app/skin_loader_win.h"
@@ -13,10 +17,13 @@
 #include "notices/notice_addresses.h"
 #include "notices/startup_notices_win.h"
 #include "notices/update_notice_window_win.h"
+#include "platform/system_functions_win.h"
 #include "script/text.h"
+#include "scriptfiles/script_file.h"
 #include "scriptfiles/script_file_windows_win.h"
 #include "ui/control_table_win.h"
 #include "ui/hypertext_box_win.h"
+#include "ui/line_editor_win.h"
 #include "ui/window_object_win.h"
 
 namespace qelvo {
@@ -48,6 +55,94 @@ constexpr Control kEditorControls[] = {
     Control::RepeatBox,        Control::InsertTapButton,   Control::InsertClickButton, Control::InsertDelayButton,
     Control::InsertMoveButton, Control::DeleteButton,      Control::ScriptList,
 };
+
+// While a run goes on, the list marks its row and the tray icon's tip names the
+// pass this often: at most ten times a second.
+constexpr UINT_PTR kRunMarkTimer = 1;
+constexpr UINT kRunMarkMilliseconds = 100;
+// The run's row, drawn apart from the selection.
+constexpr COLORREF kRunMarkBackground = RGB(255, 226, 130);
+constexpr COLORREF kRunMarkText = RGB(0, 0, 0);
+
+constexpr std::string_view kRowsLockedMessage = "脚本运行中，不能修改脚本。";
+
+// The list's commands as its context menu shows them, in order; whether each
+// changes the rows (those do nothing during a run); a line after it.
+struct ListCommandItem {
+  ListCommand command;
+  std::string_view text;  // GBK
+  std::wstring_view key;
+  bool changesRows;
+  bool separatorAfter;
+};
+constexpr ListCommandItem kListCommands[] = {
+    {ListCommand::Edit, "编辑此行", L"Enter", true, false},
+    {ListCommand::Insert, "插入新行", L"Insert", true, true},
+    {ListCommand::MoveUp, "上移", L"Ctrl+\u2191", true, false},
+    {ListCommand::MoveDown, "下移", L"Ctrl+\u2193", true, true},
+    {ListCommand::Cut, "剪切", L"Ctrl+X", true, false},
+    {ListCommand::Copy, "复制", L"Ctrl+C", false, false},
+    {ListCommand::Paste, "粘贴", L"Ctrl+V", true, false},
+    {ListCommand::Delete, "删除", L"Delete", true, true},
+    {ListCommand::Undo, "撤销", L"Ctrl+Z", true, false},
+    {ListCommand::Redo, "重做", L"Ctrl+Y", true, false},
+};
+
+const ListCommandItem* listCommandItem(int id) {
+  for (const ListCommandItem& item : kListCommands)
+    if (static_cast<int>(item.command) == id) return &item;
+  return nullptr;
+}
+
+// The list's keys: a virtual key with Ctrl and Shift as they must be.
+struct ListKey {
+  WPARAM key;
+  bool ctrl;
+  bool shift;
+  ListCommand command;
+};
+constexpr ListKey kListKeys[] = {
+    {VK_RETURN, false, false, ListCommand::Edit},   {VK_F2, false, false, ListCommand::Edit},
+    {VK_INSERT, false, false, ListCommand::Insert}, {VK_UP, true, false, ListCommand::MoveUp},
+    {VK_DOWN, true, false, ListCommand::MoveDown},  {'X', true, false, ListCommand::Cut},
+    {VK_DELETE, false, true, ListCommand::Cut},     {'C', true, false, ListCommand::Copy},
+    {VK_INSERT, true, false, ListCommand::Copy},    {'V', true, false, ListCommand::Paste},
+    {VK_INSERT, false, true, ListCommand::Paste},   {VK_DELETE, false, false, ListCommand::Delete},
+    {'Z', true, false, ListCommand::Undo},          {'Y', true, false, ListCommand::Redo},
+};
+
+bool keyDown(int key) { return GetKeyState(key) < 0; }
+
+// The Unicode text on the clipboard, or nothing.
+std::optional<std::wstring> clipboardText(HWND owner) {
+  if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(owner)) return std::nullopt;
+  std::optional<std::wstring> text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      // Bounded by the block's size: another program may have left no NUL.
+      text.emplace(chars, wcsnlen(chars, GlobalSize(data) / sizeof(wchar_t)));
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+bool setClipboardText(HWND owner, std::wstring_view text) {
+  UniqueGlobalMemory block(GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t)));
+  if (!block) return false;
+  auto* chars = static_cast<wchar_t*>(GlobalLock(block.get()));
+  if (!chars) return false;
+  text.copy(chars, text.size());
+  chars[text.size()] = L'\0';
+  GlobalUnlock(block.get());
+  if (!OpenClipboard(owner)) return false;
+  EmptyClipboard();
+  const bool placed = SetClipboardData(CF_UNICODETEXT, block.get()) != nullptr;
+  CloseClipboard();
+  if (placed) block.release();  // the clipboard owns it now
+  return placed;
+}
 
 HICON loadAppIcon(HINSTANCE instance, int size) {
   // Programs without our resources (the tests) get the system's picture.
@@ -89,7 +184,9 @@ HWND MainWindow::create(HINSTANCE instance) {
   const RECT at = centredWindowRect(kMainWindowWidth, kMainWindowHeight);
   // Fixed frame, close box, no minimise or maximise box: the tray button puts
   // the window away.
-  CreateWindowExW(0, kWindowClass, widen(kMainWindowTitle).c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
+  // A script file dropped on the window loads (WM_DROPFILES).
+  CreateWindowExW(WS_EX_ACCEPTFILES, kWindowClass, widen(kMainWindowTitle).c_str(),
+                  WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
                   at.left, at.top, at.right - at.left, at.bottom - at.top, nullptr, nullptr, instance, this);
   return hwnd_;
 }
@@ -145,6 +242,28 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kShownMessage:
       openPendingUpdateNotice();
       return 0;
+    case WM_ACTIVATE:
+      // As a dialog does: the control that had the focus gets it back when the
+      // window is active again (after the line editor or a message, say).
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(hwnd_, focus)) focusWhenActive_ = focus;
+      } else if (focusWhenActive_ && IsWindow(focusWhenActive_) && IsWindowEnabled(focusWhenActive_)) {
+        SetFocus(focusWhenActive_);
+        return 0;
+      }
+      break;
+    case WM_CONTEXTMENU:
+      if (reinterpret_cast<HWND>(wParam) != control(Control::ScriptList)) break;
+      popUpListMenu(lParam);
+      return 0;
+    case WM_DROPFILES:
+      onDropFiles(reinterpret_cast<HDROP>(wParam));
+      return 0;
+    case WM_TIMER:
+      if (wParam != kRunMarkTimer) break;
+      onRunTimer();
+      return 0;
     case WM_DESTROY:
       endProgram();
       return 0;
@@ -180,6 +299,7 @@ void MainWindow::createControls() {
   column.mask = LVCF_WIDTH;
   column.cx = listColumnWidth();
   SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+  SetWindowSubclass(list, listProc, 0, reinterpret_cast<DWORD_PTR>(this));
   repeatText_ = controlText(Control::RepeatBox);
 }
 
@@ -265,6 +385,10 @@ void MainWindow::onCommand(int id, int code) {
     return;
   }
   if (code != BN_CLICKED) return;
+  if (listCommandItem(id)) {
+    runListCommand(static_cast<ListCommand>(id));
+    return;
+  }
   switch (static_cast<Control>(id)) {
     case Control::InsertTapButton:
       insertLine(script_, buildTapLine(selectedItemText(Control::KeyBox)));
@@ -348,6 +472,13 @@ std::string MainWindow::selectedItemText(Control id) const {
 
 LRESULT MainWindow::onNotify(const NMHDR& header) {
   if (header.idFrom != static_cast<UINT_PTR>(controlId(Control::ScriptList))) return 0;
+  if (header.code == NM_CUSTOMDRAW) {
+    return onListCustomDraw(reinterpret_cast<NMLVCUSTOMDRAW&>(const_cast<NMHDR&>(header)));
+  }
+  if (header.code == NM_DBLCLK) {
+    if (reinterpret_cast<const NMITEMACTIVATE&>(header).iItem >= 0) runListCommand(ListCommand::Edit);
+    return 0;
+  }
   if (header.code == LVN_GETDISPINFOW) {
     // Only what is painted is converted, and only for the screen: the row's
     // bytes stay as they are.
@@ -399,6 +530,14 @@ void MainWindow::showRunState() {
     ShowWindow(control(Control::RunButton), running ? SW_HIDE : SW_SHOW);
     for (Control c : kEditorControls) EnableWindow(control(c), !running);
     ShowWindow(control(Control::StopButton), running ? SW_SHOW : SW_HIDE);
+    if (running) {
+      SetTimer(hwnd_, kRunMarkTimer, kRunMarkMilliseconds, nullptr);
+    } else {
+      KillTimer(hwnd_, kRunMarkTimer);
+      showRunMark(-1);
+      shownPass_ = 0;
+      if (tray_) tray_->setTip(L"Qelvo");
+    }
   }
   // Also when the window never showed the run: a run on End's thread can start
   // and end before the window gets to either post, with a notice waiting for it.
@@ -425,8 +564,253 @@ void MainWindow::showScript() {
   if (selected >= 0) {
     state.state = LVIS_SELECTED | LVIS_FOCUSED;
     SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&state));
+    SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(selected), FALSE);
   }
   mirroringSelection_ = false;
+}
+
+// --- the list's commands -----------------------------------------------------
+
+bool MainWindow::listCommandApplies(ListCommand command) const {
+  const ListCommandItem* item = listCommandItem(static_cast<int>(command));
+  if (!item || (item->changesRows && runner_.running())) return false;
+  const int selected = script_.selectedRow();
+  switch (command) {
+    case ListCommand::Insert:
+      return true;
+    case ListCommand::MoveUp:
+      return selected > 0;
+    case ListCommand::MoveDown:
+      return selected >= 0 && selected + 1 < script_.rowCount();
+    case ListCommand::Paste:
+      return IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE;
+    case ListCommand::Undo:
+      return script_.canUndo();
+    case ListCommand::Redo:
+      return script_.canRedo();
+    case ListCommand::Edit:
+    case ListCommand::Cut:
+    case ListCommand::Copy:
+    case ListCommand::Delete:
+      return selected >= 0;
+  }
+  return false;
+}
+
+void MainWindow::runListCommand(ListCommand command) {
+  if (!listCommandApplies(command)) return;
+  const int selected = script_.selectedRow();
+  switch (command) {
+    case ListCommand::Edit:
+      if (auto line = editLineWhileIdle(script_.rowText(selected))) script_.replaceRow(selected, *line);
+      return;
+    case ListCommand::Insert:
+      if (auto line = editLineWhileIdle("")) insertLine(script_, *line);
+      return;
+    case ListCommand::MoveUp:
+      script_.moveRow(selected, selected - 1);
+      return;
+    case ListCommand::MoveDown:
+      script_.moveRow(selected, selected + 1);
+      return;
+    case ListCommand::Cut:
+      copySelectedRow();
+      deleteSelectedLine(script_);
+      return;
+    case ListCommand::Copy:
+      copySelectedRow();
+      return;
+    case ListCommand::Paste:
+      pasteRows();
+      return;
+    case ListCommand::Delete:
+      deleteSelectedLine(script_);
+      return;
+    case ListCommand::Undo:
+      script_.undo();
+      return;
+    case ListCommand::Redo:
+      script_.redo();
+      return;
+  }
+}
+
+std::optional<std::string> MainWindow::editLineWhileIdle(std::string_view line) {
+  std::optional<std::string> edited =
+      services_.editLine ? services_.editLine(line) : editScriptLine(hwnd_, line, services_.readLine);
+  // A run that End started while the editor was open owns the rows now: the
+  // line is not lost silently.
+  if (edited && runner_.running()) {
+    services_.messages.show(kRowsLockedMessage);
+    return std::nullopt;
+  }
+  return edited;
+}
+
+void MainWindow::copySelectedRow() {
+  const int selected = script_.selectedRow();
+  if (selected < 0) return;
+  setClipboardText(hwnd_, widen(copiedRowsText({script_.rowText(selected)})));
+}
+
+void MainWindow::pasteRows() {
+  const std::optional<std::wstring> text = clipboardText(hwnd_);
+  if (!text) return;
+  const int selected = script_.selectedRow();
+  script_.insertRows(selected >= 0 ? selected : script_.rowCount(), parsePastedRows(narrow(*text)));
+}
+
+bool MainWindow::onListKey(WPARAM key) {
+  const bool ctrl = keyDown(VK_CONTROL);
+  const bool shift = keyDown(VK_SHIFT);
+  if (keyDown(VK_MENU)) return false;
+  for (const ListKey& k : kListKeys) {
+    if (k.key == key && k.ctrl == ctrl && k.shift == shift) {
+      // A key whose command cannot apply now does nothing, and is used all the same.
+      runListCommand(k.command);
+      return true;
+    }
+  }
+  return false;
+}
+
+LRESULT CALLBACK MainWindow::listProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                      DWORD_PTR self) {
+  try {
+    switch (message) {
+      case WM_GETDLGCODE: {
+        // Enter is the list's own key (the line editor), not the window's.
+        const auto* key = reinterpret_cast<const MSG*>(lParam);
+        if (key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN)
+          return DefSubclassProc(list, message, wParam, lParam) | DLGC_WANTMESSAGE;
+        break;
+      }
+      case WM_KEYDOWN:
+        if (reinterpret_cast<MainWindow*>(self)->onListKey(wParam)) return 0;
+        break;
+      case WM_CHAR:
+        // The characters of the keys above: no beep, no search by them.
+        if (wParam == L'\r' || wParam < 0x20) return 0;
+        break;
+      case WM_NCDESTROY:
+        RemoveWindowSubclass(list, listProc, 0);
+        break;
+      default:
+        break;
+    }
+  } catch (...) {
+    return 0;  // a paste too big for memory changes nothing
+  }
+  return DefSubclassProc(list, message, wParam, lParam);
+}
+
+void MainWindow::popUpListMenu(LPARAM at) {
+  HWND list = control(Control::ScriptList);
+  POINT where{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+  if (at == -1) {  // from the keyboard: at the selected row, or the list's corner
+    RECT row{};
+    row.left = LVIR_BOUNDS;
+    const int selected = script_.selectedRow();
+    if (selected < 0 || !SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(selected),
+                                      reinterpret_cast<LPARAM>(&row))) {
+      row = {};
+    }
+    where = {row.left, row.bottom};
+    ClientToScreen(list, &where);
+  }
+  UniqueMenu menu(CreatePopupMenu());
+  for (const ListCommandItem& item : kListCommands) {
+    const std::wstring text = widen(item.text) + L"\t" + std::wstring(item.key);
+    const UINT grey = listCommandApplies(item.command) ? MF_ENABLED : MF_GRAYED;
+    AppendMenuW(menu.get(), MF_STRING | grey, static_cast<UINT_PTR>(item.command), text.c_str());
+    if (item.separatorAfter) AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+  }
+  // The chosen item comes back as WM_COMMAND, like a click on a button.
+  TrackPopupMenu(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, where.x, where.y, 0, hwnd_, nullptr);
+}
+
+// --- keys of the window --------------------------------------------------------
+
+bool MainWindow::handleWindowKey(const MSG& message) {
+  if (message.message != WM_KEYDOWN || !hwnd_ || !IsChild(hwnd_, message.hwnd)) return false;
+  if (message.wParam == VK_RETURN && !keyDown(VK_CONTROL) && !keyDown(VK_MENU)) {
+    if (message.hwnd == control(Control::DelayBox)) {
+      onCommand(controlId(Control::InsertDelayButton), BN_CLICKED);
+      return true;
+    }
+    if (message.hwnd == control(Control::CoordinateBox)) {
+      onCommand(controlId(Control::InsertMoveButton), BN_CLICKED);
+      return true;
+    }
+    return false;
+  }
+  if (message.wParam != VK_TAB || keyDown(VK_CONTROL) || keyDown(VK_MENU)) return false;
+  // Reading order, over the controls that can take the focus now.
+  const int count = static_cast<int>(std::size(kTabOrder));
+  const int step = keyDown(VK_SHIFT) ? -1 : 1;
+  int at = -1;
+  for (int i = 0; i < count; ++i)
+    if (control(kTabOrder[i]) == message.hwnd) at = i;
+  if (at < 0) at = step > 0 ? -1 : count;
+  for (int tried = 0; tried < count; ++tried) {
+    at = (at + step + count) % count;
+    HWND next = control(kTabOrder[at]);
+    if (!IsWindowVisible(next) || !IsWindowEnabled(next)) continue;
+    SetFocus(next);
+    if (controlSpec(kTabOrder[at]).kind == ControlKind::EditBox) SendMessageW(next, EM_SETSEL, 0, -1);
+    // The keyboard is in use: focus rectangles show from now on.
+    SendMessageW(hwnd_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    return true;
+  }
+  return true;
+}
+
+// --- a dropped file ----------------------------------------------------------
+
+void MainWindow::onDropFiles(HDROP drop) {
+  const ShellFunctions& shell = shellFunctions();
+  if (!shell.usable) return;
+  std::vector<std::wstring> paths;
+  const UINT count = shell.DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    std::wstring path(shell.DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+    path.resize(shell.DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+    paths.push_back(std::move(path));
+  }
+  shell.DragFinish(drop);
+  loadDroppedScriptFiles(paths, script_, services_.messages);
+}
+
+// --- a visible run -----------------------------------------------------------
+
+void MainWindow::onRunTimer() {
+  showRunMark(runner_.currentRow());
+  const int32_t pass = runner_.currentPass();
+  if (pass == shownPass_ || pass < 1 || !tray_) return;
+  shownPass_ = pass;
+  const int32_t after = std::max(runner_.remainingPasses() - 1, 0);
+  tray_->setTip(L"Qelvo \u2014 " + widen("运行中：第 " + decimalText(pass) + " 遍，剩余 " + decimalText(after) + " 遍"));
+}
+
+void MainWindow::showRunMark(int row) {
+  if (row == markedRow_) return;
+  HWND list = control(Control::ScriptList);
+  const int before = std::exchange(markedRow_, row);
+  if (before >= 0) SendMessageW(list, LVM_REDRAWITEMS, static_cast<WPARAM>(before), before);
+  if (row >= 0) {
+    SendMessageW(list, LVM_REDRAWITEMS, static_cast<WPARAM>(row), row);
+    SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+  }
+}
+
+LRESULT MainWindow::onListCustomDraw(NMLVCUSTOMDRAW& draw) const {
+  if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return markedRow_ >= 0 ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
+  if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && static_cast<int>(draw.nmcd.dwItemSpec) == markedRow_) {
+    draw.nmcd.uItemState &= ~static_cast<UINT>(CDIS_SELECTED | CDIS_FOCUS);
+    draw.clrText = kRunMarkText;
+    draw.clrTextBk = kRunMarkBackground;
+  }
+  return CDRF_DODEFAULT;
 }
 
 // RunnerView: from memory, so no thread waits for the window.

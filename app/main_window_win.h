@@ -5,12 +5,15 @@
 // hotkeys' firings) only post to it and never wait for it; the message boxes they
 // show are their own.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/main_window_controls.h"
 #include "app/skin_loader_win.h"
@@ -22,6 +25,7 @@
 #include "script/runner.h"
 #include "script/script_lines.h"
 #include "script/script_model.h"
+#include "script/line_reading.h"
 
 namespace qelvo {
 
@@ -43,6 +47,25 @@ struct MainWindowServices {
   HotkeyPoll* hotkeys = nullptr;
   // Opens the update notice, modal over the window; none: the real notice.
   std::function<void()> openUpdateNotice = nullptr;
+  // What the line editor says a line will do.
+  LineReader readLine = qelvo::readLine;
+  // Opens the line editor on a line; none: the real one. Nothing when cancelled.
+  std::function<std::optional<std::string>(std::string_view line)> editLine = nullptr;
+};
+
+// The script list's commands, from its context menu and its keys. The value is
+// the menu item's command id.
+enum class ListCommand : int {
+  Edit = 2101,
+  Insert,
+  MoveUp,
+  MoveDown,
+  Cut,
+  Copy,
+  Paste,
+  Delete,
+  Undo,
+  Redo,
 };
 
 class MainWindow final : public RunnerView {
@@ -66,6 +89,14 @@ class MainWindow final : public RunnerView {
 
   // Posted by the worker that reads the notice pages, once per result.
   static constexpr UINT kStartupReadMessage = WM_APP + 1;
+
+  // The list's command, as its menu item and its key do it: nothing when it
+  // cannot apply now (a command that changes rows during a run, say).
+  void runListCommand(ListCommand command);
+  bool listCommandApplies(ListCommand command) const;
+  // The window's own keys, before the dialog keys: Tab and Shift+Tab in reading
+  // order, Enter in the delay and coordinate boxes. True when the key was used.
+  bool handleWindowKey(const MSG& message);
 
   // RunnerView, any thread.
   std::string repeatText() override;
@@ -92,6 +123,20 @@ class MainWindow final : public RunnerView {
   void showRunState();
   void showScript();
   void showCapturedPosition();
+
+  static LRESULT CALLBACK listProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self);
+  // A key in the list: the command it stands for, if any.
+  bool onListKey(WPARAM key);
+  void popUpListMenu(LPARAM at);
+  // The line editor on a line: what the user confirmed, or nothing when they
+  // cancelled or a run began meanwhile.
+  std::optional<std::string> editLineWhileIdle(std::string_view line);
+  void copySelectedRow();
+  void pasteRows();
+  void onDropFiles(HDROP drop);
+  void onRunTimer();
+  void showRunMark(int row);
+  LRESULT onListCustomDraw(NMLVCUSTOMDRAW& draw) const;
 
   std::string controlText(Control id) const;
   std::string selectedItemText(Control id) const;
@@ -124,6 +169,10 @@ class MainWindow final : public RunnerView {
   bool showsRunning_ = false;
   int shownSelection_ = -1;
   bool mirroringSelection_ = false;
+  // UI thread only: the row a run performs as last shown, and the pass in the tip.
+  int markedRow_ = -1;
+  HWND focusWhenActive_ = nullptr;
+  int32_t shownPass_ = 0;
 };
 
 }  // namespace qelvo

@@ -1,6 +1,6 @@
 #include "app/tray_icon_win.h"
 
-#include <cwchar>
+#include <iterator>
 
 #include "app/main_window_controls.h"
 #include "base/dpi_scale.h"
@@ -24,7 +24,7 @@ NOTIFYICONDATAW TrayIcon::record(HICON icon) const {
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = kTrayCallbackMessage;
   data.hIcon = icon;
-  wcsncpy(data.szTip, L"Qelvo", 63);
+  tip_.copy(data.szTip, std::size(data.szTip) - 1);
   return data;
 }
 
@@ -52,6 +52,15 @@ void TrayIcon::onTaskbarCreated() {
   if (!icon_) return;
   NOTIFYICONDATAW data = record(icon_.get());
   notify_(NIM_ADD, &data);
+}
+
+void TrayIcon::setTip(std::wstring_view tip) {
+  if (tip == tip_) return;
+  tip_ = tip;
+  if (!icon_) return;
+  NOTIFYICONDATAW data = record(icon_.get());
+  data.uFlags = NIF_TIP;
+  notify_(NIM_MODIFY, &data);
 }
 
 void TrayIcon::onCallback(LPARAM mouseMessage) {

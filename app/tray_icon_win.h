@@ -4,6 +4,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <string>
+#include <string_view>
+
 #include "base/unique_handle_win.h"
 #include "platform/system_functions_win.h"
 
@@ -32,6 +35,9 @@ class TrayIcon {
   void removeIcon();
   // The shell's notification area was re-created: it forgot our icon.
   void onTaskbarCreated();
+  // What the icon says when the pointer rests on it (cut to what the shell
+  // keeps); the icon that shows takes it at once.
+  void setTip(std::wstring_view tip);
 
   UINT taskbarCreatedMessage() const { return taskbarCreated_; }
 
@@ -44,6 +50,7 @@ class TrayIcon {
   NotifyIconCall notify_;
   UniqueIcon icon_;  // the icon the notification area shows, or none
   UINT taskbarCreated_;
+  std::wstring tip_ = L"Qelvo";
 };
 
 }  // namespace qelvo

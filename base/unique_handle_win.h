@@ -68,5 +68,6 @@ using UniqueRegion = UniqueHandle<GdiObjectTraits<HRGN>>;
 using UniqueWindow = UniqueHandle<NullWhenInvalid<HWND, &::DestroyWindow>>;
 using UniqueHook = UniqueHandle<NullWhenInvalid<HHOOK, &::UnhookWindowsHookEx>>;
 using UniqueMenu = UniqueHandle<NullWhenInvalid<HMENU, &::DestroyMenu>>;
+using UniqueGlobalMemory = UniqueHandle<NullWhenInvalid<HGLOBAL, &::GlobalFree>>;  // clipboard blocks
 
 }  // namespace qelvo

@@ -2,6 +2,9 @@
 //  - big scripts: loading, saving, inserting and deleting in a script of 20000
 //    rows, each until the list view has painted, beside the least the system
 //    does for the same bytes;
+//  - the list's editing commands on 20000 rows (a paste of 1000 lines, a move,
+//    an edit, a cut, the undo and redo of a whole load), each until the list has
+//    painted, beside a repaint of the list and a read of the clipboard;
 //  - a run without waits (999999 passes of one tap line), started by the Run
 //    button or by End (a worker thread, as the hotkey starts it): from Stop or
 //    End to the end of the run, beside the time of one pass.
@@ -9,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -61,7 +66,12 @@ int main() {
   constexpr int kTrials = 5;
   qelvo::WindowsInputActions input;
   NoMessages messages;
-  qelvo::MainWindow window(qelvo::MainWindowServices{input, messages, [] {}, false});
+  qelvo::MainWindow window(qelvo::MainWindowServices{
+      .input = input,
+      .messages = messages,
+      .endProgram = [] {},
+      .fullStartup = false,
+      .editLine = [](std::string_view) { return std::optional<std::string>("延时1毫秒"); }});
   if (!window.create(GetModuleHandleW(nullptr))) return 1;
   ShowWindow(window.hwnd(), SW_SHOW);
   UpdateWindow(window.hwnd());
@@ -122,6 +132,71 @@ int main() {
   std::printf("| insert a row before row %d | %.2f | repaint the list | %.2f |\n", kRows / 2, median(insert),
               median(repaint));
   std::printf("| delete row %d | %.2f | repaint the list | %.2f |\n\n", kRows / 2, median(remove), median(repaint));
+
+  // The list's commands, each on a script of 20000 rows with the middle row selected.
+  std::wstring pasted;
+  for (int i = 1; i <= 1000; ++i) pasted += std::to_wstring(i) + L"、按键盘B键一次\r\n";
+  {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (pasted.size() + 1) * sizeof(wchar_t));
+    memcpy(GlobalLock(block), pasted.c_str(), (pasted.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(block);
+    OpenClipboard(window.hwnd());
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+  }
+  const std::vector<std::string> big = qelvo::parseScriptFile(file);
+  auto command = [&](qelvo::ListCommand c) {
+    window.runListCommand(c);
+    paint();
+  };
+  struct Measured {
+    const char* what;
+    qelvo::ListCommand command;
+    std::vector<double> ms;
+  };
+  Measured commands[] = {
+      {"paste 1000 lines before row 10000", qelvo::ListCommand::Paste, {}},
+      {"move row 10000 down", qelvo::ListCommand::MoveDown, {}},
+      {"edit row 10000 (the editor's answer given)", qelvo::ListCommand::Edit, {}},
+      {"cut row 10000", qelvo::ListCommand::Cut, {}},
+  };
+  std::vector<double> undoLoad, redoLoad, clipboardRead;
+  for (int t = 0; t < kTrials; ++t) {
+    for (Measured& m : commands) {
+      window.script().replaceRows(big);
+      window.script().select(kRows / 2);
+      paint();
+      pump();
+      m.ms.push_back(timed([&] { command(m.command); }));
+    }
+    window.script().replaceRows({});
+    window.script().replaceRows(big);  // the load to take back
+    paint();
+    pump();
+    undoLoad.push_back(timed([&] { command(qelvo::ListCommand::Undo); }));
+    redoLoad.push_back(timed([&] { command(qelvo::ListCommand::Redo); }));
+    clipboardRead.push_back(timed([&] {
+      OpenClipboard(window.hwnd());
+      HANDLE data = GetClipboardData(CF_UNICODETEXT);
+      std::wstring text(static_cast<const wchar_t*>(GlobalLock(data)));
+      GlobalUnlock(data);
+      CloseClipboard();
+    }));
+    pump();
+  }
+  std::printf("The list's commands on a script of %d rows, until the list has painted; median / worst of %d, ms.\n\n",
+              kRows, kTrials);
+  std::printf("| command | Qelvo | repaint the list | excess over the repaint |\n|---|---:|---:|---:|\n");
+  const auto row = [&](const char* what, const std::vector<double>& ms) {
+    std::printf("| %s | %.2f / %.2f | %.2f | %.2f |\n", what, median(ms), *std::max_element(ms.begin(), ms.end()),
+                median(repaint), median(ms) - median(repaint));
+  };
+  for (const Measured& m : commands) row(m.what, m.ms);
+  row("undo a load of 20000 rows", undoLoad);
+  row("redo it", redoLoad);
+  std::printf("\nReference for the paste: reading its 1000 lines from the clipboard alone, %.2f ms.\n\n",
+              median(clipboardRead));
 
   // A run without waits: stopped 300 ms in; the run returns at its pass boundary.
   // Its keys go to another thread's window, as to another program's.

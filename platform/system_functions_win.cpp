@@ -63,6 +63,8 @@ ShellFunctions bindShellFunctions() {
   SystemFunctionBinder shell32(L"shell32.dll");
   QELVO_BIND(shell32, f, ShellExecuteW);
   QELVO_BIND(shell32, f, Shell_NotifyIconW);
+  QELVO_BIND(shell32, f, DragQueryFileW);
+  QELVO_BIND(shell32, f, DragFinish);
   f.usable = shell32.complete();
   return f.usable ? f : ShellFunctions{};
 }

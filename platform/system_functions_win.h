@@ -69,6 +69,8 @@ struct ShellFunctions {  // shell32.dll
   bool usable = false;
   decltype(&::ShellExecuteW) ShellExecuteW = nullptr;
   decltype(&::Shell_NotifyIconW) Shell_NotifyIconW = nullptr;
+  decltype(&::DragQueryFileW) DragQueryFileW = nullptr;
+  decltype(&::DragFinish) DragFinish = nullptr;
 };
 
 // The tables, filled at the first call from any thread. A DLL once loaded stays

@@ -1,6 +1,7 @@
 #pragma once
 // A script line read aloud: what a run will do with it, in plain Chinese, for
 // the line editor and wherever a person asks what a line means.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,8 @@ LineReading describeStep(const RecognisedLine& step);
 
 // The reading of one line's GBK text, as the script model stores it.
 LineReading readLine(std::string_view gbkLine);
+
+// Something that reads a line, handed to the line editor.
+using LineReader = std::function<LineReading(std::string_view gbkLine)>;
 
 }  // namespace qelvo

@@ -114,11 +114,14 @@ void ScriptRunner::runPasses() {
   const uint64_t run = ++lastRun_;
   int64_t lastYield = input_.microsecondsNow();
   RecognisedLines lines;
+  int32_t pass = 0;
   // A loop, not a recursion: 999999 passes must cost what one pass costs.
   for (;;) {
     if (remainingPasses_.load() < 1) break;
+    currentPass_.store(++pass, std::memory_order_relaxed);
     const int rows = script_.rowCount();
     for (int row = 0; row < rows; ++row) {
+      currentRow_.store(row, std::memory_order_relaxed);
       // Stop, End and painting must work even in a script without waits.
       const int64_t now = input_.microsecondsNow();
       if (now - lastYield >= kYieldEveryMicroseconds) {
@@ -135,6 +138,7 @@ void ScriptRunner::runPasses() {
   }
   // Nothing this run pressed stays down once it ends, stopped or not.
   releasePressed(run);
+  currentRow_.store(-1, std::memory_order_relaxed);
   // The pass boundary found no pass due: stop, unless a start that came since
   // has set a new count, which then owns the state.
   bool ended = false;

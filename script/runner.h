@@ -49,6 +49,12 @@ class ScriptRunner {
 
   int32_t remainingPasses() const { return remainingPasses_.load(); }
 
+  // Where a run is, for a window to show: the row being performed (-1 when no
+  // run goes on) and the pass, 1 for the first. Stored as the run goes, never
+  // waited on.
+  int32_t currentRow() const { return currentRow_.load(std::memory_order_relaxed); }
+  int32_t currentPass() const { return currentPass_.load(std::memory_order_relaxed); }
+
  private:
   // The decide-and-switch of a start: false when a run is already on.
   bool enterRunning(bool evenFromToggle);
@@ -88,6 +94,8 @@ class ScriptRunner {
   std::vector<PressedInput> pressed_;
   std::mutex drawLock_;
   std::mt19937_64 waitDraws_{std::random_device{}()};
+  std::atomic<int32_t> currentRow_{-1};
+  std::atomic<int32_t> currentPass_{0};
 };
 
 }  // namespace qelvo

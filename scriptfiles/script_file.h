@@ -19,6 +19,13 @@ std::string formatScriptFile(const ScriptList& script);
 // no row.
 std::vector<std::string> parseScriptFile(std::string_view bytes);
 
+// Rows as the clipboard carries them: lines read as a script file's, but a
+// line's text before its first "、" is dropped only when it is a number, so a
+// numbered script pastes as its steps and a row with "、" inside stays whole.
+std::vector<std::string> parsePastedRows(std::string_view text);
+// The rows as text for the clipboard: one row per line, each ending in CR LF.
+std::string copiedRowsText(const std::vector<std::string>& rows);
+
 // Replaces every row of the list with the rows of a script file.
 void loadScriptRows(ScriptList& script, std::string_view bytes);
 

@@ -25,6 +25,8 @@ constexpr std::string_view kSavedMessage = "保存成功";
 constexpr std::string_view kSaveFailedMessage = "保存失败，请检查脚本名称或文件是否可写。";
 constexpr std::string_view kBadNameMessage = "脚本名称不能包含下列字符：\\ / : * ? \" < > |";
 constexpr std::string_view kChooseScriptMessage = "请选择要读取的脚本";
+constexpr std::string_view kDropOneScriptMessage = "只能拖入一个脚本文件（扩展名为 .ini）。";
+constexpr std::string_view kDroppedUnreadableMessage = "无法读取拖入的脚本文件。";
 
 using ControlSpec = ControlSpecFor<int>;
 using K = ControlKind;
@@ -155,6 +157,19 @@ void LoadScriptWindow::load() {
 }
 
 }  // namespace
+
+void loadDroppedScriptFiles(const std::vector<std::wstring>& paths, ScriptList& script, MessageSink& messages) {
+  if (paths.size() != 1 || !endsWithIni(paths.front())) {
+    messages.show(kDropOneScriptMessage);
+    return;
+  }
+  const std::optional<std::string> bytes = readWholeFile(paths.front());
+  if (!bytes) {
+    messages.show(kDroppedUnreadableMessage);
+    return;
+  }
+  loadScriptRows(script, *bytes);
+}
 
 void openSaveScriptWindow(HWND owner, ScriptList& script, MessageSink& messages) {
   SaveScriptWindow(owner, script, messages).runModal();

@@ -3,6 +3,9 @@
 // is resolved against the current directory.
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "script/messages.h"
 #include "script/script_lines.h"
 
@@ -12,5 +15,10 @@ namespace qelvo {
 // window has closed.
 void openSaveScriptWindow(HWND owner, ScriptList& script, MessageSink& messages);
 void openLoadScriptWindow(HWND owner, ScriptList& script, MessageSink& messages);
+
+// A script file dropped on the window: loaded as the load window loads one when
+// it is a single ".ini" file that can be read; otherwise a message says why and
+// the script stays as it is.
+void loadDroppedScriptFiles(const std::vector<std::wstring>& paths, ScriptList& script, MessageSink& messages);
 
 }  // namespace qelvo

@@ -59,6 +59,10 @@ HWND createControl(HWND parent, const ControlPlacement& c, const RECT& r, HFONT 
       cls = L"LISTBOX";
       style |= WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_SORT | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
       break;
+    case ControlKind::ItemList:
+      cls = L"LISTBOX";
+      style |= WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+      break;
     case ControlKind::HypertextBox:
       break;
   }

@@ -23,6 +23,7 @@ enum class ControlKind {
   Button,
   HypertextBox,
   FileList,
+  ItemList,          // a list of items in the order they are added; a double click notifies
 };
 
 // What a row's x, y are measured from.

@@ -26,6 +26,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <fcntl.h>
 #include <io.h>
 
@@ -289,6 +290,52 @@ int main(int argc, char** argv) {
   }
   const qelvo::Control list = qelvo::Control::ScriptList;
   if (command == "rows") return listRows(control(main, list));
+  if (command == "toprow") {
+    printf("%d\n", static_cast<int>(SendMessageW(control(main, list), LVM_GETTOPINDEX, 0, 0)));
+    return 0;
+  }
+  if (command == "setclipboard" && argc > 2) {
+    // Unicode text, as any program puts it there; "\n" in the argument is CR LF.
+    std::wstring text;
+    for (const wchar_t c : wideArg(2)) text += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    memcpy(GlobalLock(block), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(block);
+    if (!OpenClipboard(nullptr)) return 1;
+    EmptyClipboard();
+    const bool placed = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+    CloseClipboard();
+    return placed ? 0 : 1;
+  }
+  if (command == "clipboard") {
+    if (!OpenClipboard(nullptr)) return 1;
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    std::wstring text = data ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
+    if (data) GlobalUnlock(data);
+    CloseClipboard();
+    printUtf8(text);
+    return data ? 0 : 1;
+  }
+  if (command == "drop" && argc > 2) {
+    // What the shell hands a window that accepts files: a DROPFILES block in the
+    // window's own process (a fixed block is its own handle) and WM_DROPFILES.
+    std::wstring names;
+    for (int i = 2; i < argc; ++i) names += wideArg(i) + L'\0';
+    names += L'\0';
+    const size_t size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+    Remote remote(main, size);
+    if (!remote.memory) return 1;
+    DROPFILES header{};
+    header.pFiles = sizeof(DROPFILES);
+    header.fWide = TRUE;
+    remote.write(&header, sizeof header);
+    remote.write(names.data(), names.size() * sizeof(wchar_t), sizeof header);
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(remote.memory), 0, SMTO_ABORTIFHUNG, 5000,
+                        &result);
+    remote.memory = nullptr;  // the window's DragFinish frees it, or leaves it to the process
+    return 0;
+  }
   if (command == "rowrect" && argc > 2) return rowRect(control(main, list), atoi(argv[2]));
   if (command == "shown") {
     printf("%d\n", IsWindowVisible(main) ? 1 : 0);

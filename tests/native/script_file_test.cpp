@@ -104,6 +104,30 @@ TEST(ScriptFileParse, LoadingReplacesEveryRow) {
   EXPECT_EQ(script.selectedRow(), -1);
 }
 
+TEST(PastedRows, ANumberingIsDroppedAndAnyOtherTextKept) {
+  const struct {
+    std::string text;
+    Rows rows;
+  } cases[] = {
+      {"1、按键盘A键一次\r\n2、延时100毫秒\r\n", {"按键盘A键一次", "延时100毫秒"}},
+      {"按键盘A键一次\r\n延时100毫秒", {"按键盘A键一次", "延时100毫秒"}},  // copied rows
+      {" 12 、a\n１２、b\n", {"a", "b"}},                                      // spaces, full-width digits
+      {"输入文字甲、乙\r\n", {"输入文字甲、乙"}},                               // a mark inside a row
+      {"1、2、x\r\n", {"2、x"}},                                               // only the first numbering
+      {"、x\r\nA1、y\r\n", {"、x", "A1、y"}},                                 // nothing or no number before it
+      {"a\r\n\r\n\nb\r\n", {"a", "b"}},                                      // empty lines are none
+      {"a\r\nb\0c\r\n"s, {"a", "b"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parsePastedRows(c.text), c.rows) << c.text;
+}
+
+TEST(PastedRows, CopiedRowsPasteAsThemselves) {
+  const Rows rows = {"按键盘A键一次", "输入文字1、2", "鼠标移动到屏幕坐标(1,2)", "啊ⅰ"};
+  EXPECT_EQ(copiedRowsText(rows), "按键盘A键一次\r\n输入文字1、2\r\n鼠标移动到屏幕坐标(1,2)\r\n啊ⅰ\r\n");
+  EXPECT_EQ(parsePastedRows(copiedRowsText(rows)), rows);
+}
+
 TEST(ScriptName, OnlyPlainFileNamesAreAccepted) {
   const struct {
     std::wstring name;

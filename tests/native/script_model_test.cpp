@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,6 +103,170 @@ TEST(ScriptModel, AReaderNeverSeesAHalfMadeChange) {
   done.store(true);
   reader.join();
   EXPECT_EQ(badReads.load(), 0);
+}
+
+}  // namespace
+}  // namespace qelvo
+
+namespace qelvo {
+namespace {
+
+// One command and what the script shows after it: its rows and selected row.
+struct Command {
+  const char* what;
+  std::function<bool(ScriptModel&)> run;  // false: the command found nothing to do
+  Rows rows;
+  int selected;
+  bool did = true;
+};
+
+TEST(ScriptModelHistory, CommandSequencesAndTheirUndoAndRedo) {
+  const auto insert = [](int at, const char* text) {
+    return [=](ScriptModel& m) { m.insertRow(at, text); return true; };
+  };
+  const auto undo = [](ScriptModel& m) { return m.undo(); };
+  const auto redo = [](ScriptModel& m) { return m.redo(); };
+  const struct {
+    const char* what;
+    Rows start;
+    int selected;
+    std::vector<Command> commands;
+  } sequences[] = {
+      {"inserts, both taken back and done again",
+       {"A", "B"},
+       1,
+       {
+           {"insert before the selection", insert(1, "N"), {"A", "N", "B"}, 2},
+           {"append", insert(9, "E"), {"A", "N", "B", "E"}, 2},
+           {"undo the append", undo, {"A", "N", "B"}, -1},
+           {"undo the insert: nothing put in, nothing selected", undo, {"A", "B"}, -1},
+           {"undo the starting load", undo, {}, -1},
+           {"nothing more to undo", undo, {}, -1, false},
+           {"redo the load", redo, {"A", "B"}, -1},
+           {"redo the insert", redo, {"A", "N", "B"}, 1},
+           {"redo the append", redo, {"A", "N", "B", "E"}, 3},
+           {"nothing more to redo", redo, {"A", "N", "B", "E"}, 3, false},
+       }},
+      {"a delete comes back selected",
+       {"A", "B", "C"},
+       1,
+       {
+           {"delete the selected row", [](ScriptModel& m) { deleteSelectedLine(m); return true; }, {"A", "C"}, -1},
+           {"undo", undo, {"A", "B", "C"}, 1},
+           {"redo", redo, {"A", "C"}, -1},
+           {"undo again", undo, {"A", "B", "C"}, 1},
+       }},
+      {"a row's text replaced",
+       {"A", "B"},
+       0,
+       {
+           {"replace", [](ScriptModel& m) { m.replaceRow(1, "X"); return true; }, {"A", "X"}, 0},
+           {"the same text is no change", [](ScriptModel& m) { m.replaceRow(1, "X"); return true; }, {"A", "X"}, 0},
+           {"a missing row is no change", [](ScriptModel& m) { m.replaceRow(2, "Y"); return true; }, {"A", "X"}, 0},
+           {"undo: the unchanged tries were no steps", undo, {"A", "B"}, 1},
+           {"redo", redo, {"A", "X"}, 1},
+       }},
+      {"moves keep the row selected",
+       {"A", "B", "C", "D"},
+       1,
+       {
+           {"down", [](ScriptModel& m) { m.moveRow(1, 2); return true; }, {"A", "C", "B", "D"}, 2},
+           {"down to the end", [](ScriptModel& m) { m.moveRow(2, 3); return true; }, {"A", "C", "D", "B"}, 3},
+           {"from the end to the top", [](ScriptModel& m) { m.moveRow(3, 0); return true; }, {"B", "A", "C", "D"}, 0},
+           {"past the end is no move", [](ScriptModel& m) { m.moveRow(0, 4); return true; }, {"B", "A", "C", "D"}, 0},
+           {"undo the long move", undo, {"A", "C", "D", "B"}, 3},
+           {"undo", undo, {"A", "C", "B", "D"}, 2},
+           {"undo the first", undo, {"A", "B", "C", "D"}, 1},
+           {"redo", redo, {"A", "C", "B", "D"}, 2},
+       }},
+      {"a paste of many rows is one step",
+       {"A", "B"},
+       1,
+       {
+           {"paste before the selection", [](ScriptModel& m) { m.insertRows(1, {"P", "Q", "R"}); return true; },
+            {"A", "P", "Q", "R", "B"}, 4},
+           {"an empty paste is no step", [](ScriptModel& m) { m.insertRows(0, {}); return true; },
+            {"A", "P", "Q", "R", "B"}, 4},
+           {"undo", undo, {"A", "B"}, -1},
+           {"redo selects the first pasted row", redo, {"A", "P", "Q", "R", "B"}, 1},
+       }},
+      {"a load taken back",
+       {"A", "B"},
+       0,
+       {
+           {"load", [](ScriptModel& m) { m.replaceRows({"X", "Y", "Z"}); return true; }, {"X", "Y", "Z"}, -1},
+           {"undo", undo, {"A", "B"}, -1},
+           {"redo", redo, {"X", "Y", "Z"}, -1},
+           {"an empty load", [](ScriptModel& m) { m.replaceRows({}); return true; }, {}, -1},
+           {"an empty load onto nothing is no step", [](ScriptModel& m) { m.replaceRows({}); return true; }, {}, -1},
+           {"undo the empty load", undo, {"X", "Y", "Z"}, -1},
+       }},
+      {"a new change drops what could be redone",
+       {"A"},
+       -1,
+       {
+           {"append", insert(1, "B"), {"A", "B"}, -1},
+           {"undo", undo, {"A"}, -1},
+           {"another change", insert(0, "C"), {"C", "A"}, -1},
+           {"nothing to redo", redo, {"C", "A"}, -1, false},
+           {"undo the other change", undo, {"A"}, -1},
+           {"undo the starting load", undo, {}, -1},
+       }},
+  };
+  for (const auto& sequence : sequences) {
+    ScriptModel m;
+    m.replaceRows(sequence.start);  // the history's first step
+    m.select(sequence.selected);
+    for (const Command& c : sequence.commands) {
+      EXPECT_EQ(c.run(m), c.did) << sequence.what << ": " << c.what;
+      EXPECT_EQ(m.rows(), c.rows) << sequence.what << ": " << c.what;
+      EXPECT_EQ(m.selectedRow(), c.selected) << sequence.what << ": " << c.what;
+    }
+  }
+}
+
+TEST(ScriptModelHistory, KeepsTheLastThousandSteps) {
+  ScriptModel m;
+  for (size_t i = 0; i < ScriptModel::kHistorySteps + 1; ++i) m.insertRow(0, "x");
+  size_t undone = 0;
+  while (m.undo()) ++undone;
+  EXPECT_EQ(undone, ScriptModel::kHistorySteps);
+  EXPECT_EQ(m.rowCount(), 1);  // the first insert went out of the history
+  EXPECT_TRUE(m.canRedo());
+}
+
+TEST(ScriptModelHistory, RowTextItKeepsIsBounded) {
+  // Three loads of 40 MiB each: the history can hold one script of that size,
+  // not two, so only the last load can be taken back; and taking it back keeps
+  // it for a redo only while it fits.
+  const std::string mib(size_t{1} << 20, 'a');
+  const auto script = [&](char c) { return Rows(40, std::string(mib.size(), c)); };
+  ScriptModel m;
+  m.replaceRows(script('a'));
+  m.replaceRows(script('b'));
+  m.replaceRows(script('c'));
+  EXPECT_TRUE(m.undo());
+  EXPECT_EQ(m.rowText(0)[0], 'b');
+  EXPECT_FALSE(m.undo());
+  EXPECT_TRUE(m.redo());
+  EXPECT_EQ(m.rowText(39)[0], 'c');
+}
+
+TEST(ScriptModelHistory, EveryStepIsAnnouncedOnce) {
+  ScriptModel m;
+  int changes = 0;
+  m.setChangeListener([&] { ++changes; });
+  m.insertRows(0, {"a", "b"});
+  m.moveRow(0, 1);
+  m.replaceRow(0, "c");
+  m.undo();
+  m.redo();
+  m.undo();
+  m.undo();
+  m.undo();
+  m.undo();  // nothing left
+  m.redo();
+  EXPECT_EQ(changes, 9);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlobj.h>  // DROPFILES
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,8 +126,14 @@ class MainWindowTest : public ::testing::Test {
   void SetUp() override {
     g_notifyCalls.clear();
     window = std::make_unique<MainWindow>(
-        MainWindowServices{input, messages, [this] { ++ended; }, false, recordNotify, nullptr, [this] {
+        MainWindowServices{input, messages, [this] { ++ended; }, false, recordNotify, nullptr,
+                           [this] {
                              if (noticeOpened) noticeOpened();
+                           },
+                           readLine, [this](std::string_view line) {
+                             editedLines.emplace_back(line);
+                             if (whileEditing) whileEditing();
+                             return editorAnswer;
                            }});
     ASSERT_NE(window->create(GetModuleHandleW(nullptr)), nullptr);
     ShowWindow(window->hwnd(), SW_SHOW);
@@ -175,6 +183,10 @@ class MainWindowTest : public ::testing::Test {
   Messages messages;
   int ended = 0;
   std::function<void()> noticeOpened;
+  // The line editor's part: the lines it was opened on and what it gives back.
+  std::vector<std::string> editedLines;
+  std::optional<std::string> editorAnswer;
+  std::function<void()> whileEditing;
   std::unique_ptr<MainWindow> window;
 };
 
@@ -628,6 +640,315 @@ TEST_F(MainWindowTest, CloseBoxEndsTheProgramWithoutAsking) {
   SendMessageW(window->hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_EQ(ended, 1);
   EXPECT_TRUE(messages.all().empty());
+}
+
+// --- editing through the list ------------------------------------------------
+
+void setClipboard(HWND owner, const std::wstring& text) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+  ASSERT_TRUE(block);
+  memcpy(GlobalLock(block), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+  GlobalUnlock(block);
+  ASSERT_TRUE(OpenClipboard(owner));
+  EmptyClipboard();
+  SetClipboardData(CF_UNICODETEXT, block);
+  CloseClipboard();
+}
+
+std::wstring clipboard(HWND owner) {
+  std::wstring text;
+  if (!OpenClipboard(owner)) return L"(not open)";
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    text = static_cast<const wchar_t*>(GlobalLock(data));
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return text;
+}
+
+// Ctrl and Shift as this thread's key state has them while the key goes down.
+void pressKey(HWND target, WPARAM key, bool ctrl = false, bool shift = false) {
+  BYTE state[256];
+  GetKeyboardState(state);
+  state[VK_CONTROL] = ctrl ? 0x80 : 0;
+  state[VK_SHIFT] = shift ? 0x80 : 0;
+  SetKeyboardState(state);
+  SendMessageW(target, WM_KEYDOWN, key, 0);
+  state[VK_CONTROL] = state[VK_SHIFT] = 0;
+  SetKeyboardState(state);
+}
+
+using Rows = std::vector<std::string>;
+
+struct ListCase {
+  const char* what;
+  WPARAM key;
+  bool ctrl, shift;
+  ListCommand menuItem;
+  Rows rows;
+  int selected;
+  std::wstring clipboardAfter;
+};
+
+const std::wstring kPasted = L"1、X\r\n2、Y\r\n";
+
+// From A B C with B selected, the editor answering E and X, Y on the clipboard.
+const ListCase kListCases[] = {
+    {"Enter edits the row", VK_RETURN, false, false, ListCommand::Edit, {"A", "E", "C"}, 1, kPasted},
+    {"F2 edits the row", VK_F2, false, false, ListCommand::Edit, {"A", "E", "C"}, 1, kPasted},
+    {"Insert adds before the row", VK_INSERT, false, false, ListCommand::Insert, {"A", "E", "B", "C"}, 2, kPasted},
+    {"Ctrl+Up", VK_UP, true, false, ListCommand::MoveUp, {"B", "A", "C"}, 0, kPasted},
+    {"Ctrl+Down", VK_DOWN, true, false, ListCommand::MoveDown, {"A", "C", "B"}, 2, kPasted},
+    {"Ctrl+X", 'X', true, false, ListCommand::Cut, {"A", "C"}, -1, L"B\r\n"},
+    {"Shift+Delete cuts", VK_DELETE, false, true, ListCommand::Cut, {"A", "C"}, -1, L"B\r\n"},
+    {"Ctrl+C", 'C', true, false, ListCommand::Copy, {"A", "B", "C"}, 1, L"B\r\n"},
+    {"Ctrl+Insert copies", VK_INSERT, true, false, ListCommand::Copy, {"A", "B", "C"}, 1, L"B\r\n"},
+    {"Ctrl+V pastes without the numbering", 'V', true, false, ListCommand::Paste, {"A", "X", "Y", "B", "C"}, 3,
+     kPasted},
+    {"Shift+Insert pastes", VK_INSERT, false, true, ListCommand::Paste, {"A", "X", "Y", "B", "C"}, 3, kPasted},
+    {"Delete", VK_DELETE, false, false, ListCommand::Delete, {"A", "C"}, -1, kPasted},
+    {"Ctrl+Z takes back the load", 'Z', true, false, ListCommand::Undo, {}, -1, kPasted},
+    {"Ctrl+Y with nothing to redo", 'Y', true, false, ListCommand::Redo, {"A", "B", "C"}, 1, kPasted},
+};
+
+class MainWindowEditing : public MainWindowTest {
+ public:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    editorAnswer = "E";
+  }
+  // A history that holds only the load of A B C: the window started empty.
+  void start() {
+    while (window->script().undo()) {
+    }
+    fill({"A", "B", "C"});
+    selectRow(1);
+    setClipboard(window->hwnd(), kPasted);
+  }
+  HWND list() { return control(Control::ScriptList); }
+};
+
+TEST_F(MainWindowEditing, EachKeyOfTheListDoesItsCommand) {
+  for (const ListCase& c : kListCases) {
+    start();
+    pressKey(list(), c.key, c.ctrl, c.shift);
+    EXPECT_EQ(rows(), c.rows) << c.what;
+    EXPECT_EQ(window->script().selectedRow(), c.selected) << c.what;
+    EXPECT_EQ(shownSelection(), c.selected) << c.what << ": the list shows the model's selection";
+    EXPECT_EQ(clipboard(window->hwnd()), c.clipboardAfter) << c.what;
+  }
+  EXPECT_EQ(editedLines, (Rows{"B", "B", ""}));  // the row's text, and an empty line to insert
+  EXPECT_TRUE(messages.all().empty());
+}
+
+TEST_F(MainWindowEditing, EachMenuItemDoesWhatItsKeyDoes) {
+  for (const ListCase& c : kListCases) {
+    start();
+    command(static_cast<int>(c.menuItem));
+    EXPECT_EQ(rows(), c.rows) << c.what;
+    EXPECT_EQ(window->script().selectedRow(), c.selected) << c.what;
+    EXPECT_EQ(clipboard(window->hwnd()), c.clipboardAfter) << c.what;
+  }
+}
+
+TEST_F(MainWindowEditing, EveryChangeCanBeUndoneAndRedoneFromTheList) {
+  fill({"A", "B", "C"});
+  click(Control::DeleteButton);  // nothing selected: no change
+  selectRow(2);
+  chooseItem(Control::KeyBox, "Tab");
+  click(Control::InsertTapButton);  // A B Tab C
+  selectRow(2);
+  pressKey(list(), VK_UP, true);  // A Tab B C
+  pressKey(list(), VK_DELETE);    // A B C
+  const std::vector<Rows> back = {
+      {"A", "按键盘Tab键一次", "B", "C"}, {"A", "B", "按键盘Tab键一次", "C"}, {"A", "B", "C"}, {}};
+  ASSERT_TRUE(window->script().canUndo());
+  for (const Rows& expected : back) {
+    pressKey(list(), 'Z', true);
+    EXPECT_EQ(rows(), expected);
+  }
+  for (int i = 0; i < 3; ++i) pressKey(list(), 'Y', true);  // the load, the insert, the move
+  EXPECT_EQ(rows(), (Rows{"A", "按键盘Tab键一次", "B", "C"}));
+  EXPECT_EQ(shownSelection(), 1);
+}
+
+TEST_F(MainWindowEditing, ACancelledEditorChangesNothingAndNothingSelectedLeavesRowCommandsIdle) {
+  start();
+  editorAnswer = std::nullopt;
+  pressKey(list(), VK_RETURN);
+  pressKey(list(), VK_INSERT);
+  EXPECT_EQ(rows(), (Rows{"A", "B", "C"}));
+  window->script().select(-1);
+  for (WPARAM key : {WPARAM{VK_RETURN}, WPARAM{VK_DELETE}}) pressKey(list(), key);
+  pressKey(list(), VK_UP, true);
+  pressKey(list(), 'X', true);
+  EXPECT_EQ(rows(), (Rows{"A", "B", "C"}));
+  EXPECT_EQ(editedLines, (Rows{"B", ""}));
+  pressKey(list(), 'V', true);  // nothing selected: the rows go at the end
+  EXPECT_EQ(rows(), (Rows{"A", "B", "C", "X", "Y"}));
+}
+
+TEST_F(MainWindowEditing, DuringARunOnlyCopyWorks) {
+  start();
+  window->script().replaceRows({"A", "延时10毫秒", "C"});
+  selectRow(0);
+  setClipboard(window->hwnd(), kPasted);
+  setText(Control::RepeatBox, "1");
+  std::vector<bool> applies;
+  input.onWait = [&] {
+    for (const ListCase& c : kListCases) {
+      applies.push_back(window->listCommandApplies(c.menuItem));
+      pressKey(list(), c.key, c.ctrl, c.shift);
+      command(static_cast<int>(c.menuItem));
+    }
+  };
+  click(Control::RunButton);
+  EXPECT_EQ(rows(), (Rows{"A", "延时10毫秒", "C"}));
+  EXPECT_TRUE(editedLines.empty());
+  EXPECT_EQ(clipboard(window->hwnd()), L"A\r\n");
+  for (size_t i = 0; i < applies.size(); ++i)
+    EXPECT_EQ(applies[i], kListCases[i].menuItem == ListCommand::Copy) << kListCases[i].what;
+}
+
+TEST_F(MainWindowEditing, ALineConfirmedAfterEndStartedARunIsRefusedWithAMessage) {
+  start();
+  window->script().replaceRows({"延时10毫秒", "B"});
+  selectRow(1);
+  setText(Control::RepeatBox, "1");
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  input.onWait = [&] { WaitForSingleObject(release, 10000); };
+  HANDLE endKey = nullptr;
+  whileEditing = [&] {  // End goes down while the editor is open
+    endKey = CreateThread(
+        nullptr, 0, [](LPVOID w) -> DWORD { static_cast<MainWindow*>(w)->runner().toggleRun(); return 0; },
+        window.get(), 0, nullptr);
+    while (!window->runner().running()) Sleep(1);
+  };
+  pressKey(list(), VK_RETURN);
+  EXPECT_EQ(rows(), (Rows{"延时10毫秒", "B"}));
+  EXPECT_EQ(messages.all(), std::vector<std::string>{"脚本运行中，不能修改脚本。"});
+  SetEvent(release);
+  WaitForSingleObject(endKey, 10000);
+  CloseHandle(endKey);
+  CloseHandle(release);
+}
+
+TEST_F(MainWindowEditing, TabMovesThroughTheControlsInReadingOrderAndBack) {
+  const Control forward[] = {Control::KeyBox,        Control::InsertTapButton, Control::MouseButtonBox,
+                             Control::InsertClickButton, Control::DelayBox,    Control::InsertDelayButton,
+                             Control::CoordinateBox, Control::InsertMoveButton, Control::ScriptList,
+                             Control::RepeatBox,     Control::TrayButton,      Control::RunButton,
+                             Control::DeleteButton,  Control::SaveButton,      Control::LoadButton,
+                             Control::KeyBox};
+  SetForegroundWindow(window->hwnd());
+  SetFocus(control(Control::LoadButton));
+  const auto tab = [&](bool shift) {
+    BYTE state[256];
+    GetKeyboardState(state);
+    state[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(state);
+    const MSG key{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    EXPECT_TRUE(window->handleWindowKey(key));
+    state[VK_SHIFT] = 0;
+    SetKeyboardState(state);
+  };
+  for (Control c : forward) {
+    tab(false);
+    EXPECT_EQ(GetFocus(), control(c)) << static_cast<int>(c);
+  }
+  for (int i = static_cast<int>(std::size(forward)) - 2; i >= 0; --i) {
+    tab(true);
+    EXPECT_EQ(GetFocus(), control(forward[i])) << i;
+  }
+  EXPECT_EQ(SendMessageW(window->hwnd(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS, 0) << "the focus shows";
+}
+
+TEST_F(MainWindowEditing, EnterInTheDelayOrCoordinateBoxInsertsItsLine) {
+  fill({"A"});
+  selectRow(0);
+  setText(Control::DelayBox, "40");
+  setText(Control::CoordinateBox, "3,4");
+  for (Control box : {Control::DelayBox, Control::CoordinateBox, Control::RepeatBox}) {
+    const MSG key{control(box), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    EXPECT_EQ(window->handleWindowKey(key), box != Control::RepeatBox);
+  }
+  EXPECT_EQ(rows(), (Rows{"延时40毫秒", "鼠标移动到屏幕坐标(3,4)", "A"}));
+}
+
+// A drop as the shell makes it: one block naming the files.
+HGLOBAL droppedFiles(const std::vector<std::wstring>& paths) {
+  std::wstring names;
+  for (const std::wstring& p : paths) names += p + L'\0';
+  names += L'\0';
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+  auto* files = static_cast<DROPFILES*>(GlobalLock(block));
+  files->pFiles = sizeof(DROPFILES);
+  files->fWide = TRUE;
+  memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+  GlobalUnlock(block);
+  return block;
+}
+
+TEST_F(MainWindowEditing, ADroppedScriptFileLoadsAndAnythingElseIsRefused) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder = std::wstring(temp) + L"qelvo-drop-" + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring script = folder + L"\\拖入.INI";
+  const std::wstring other = folder + L"\\notes.txt";
+  for (const std::wstring& path : {script, other}) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const std::string bytes = "1、按键盘A键一次\r\n2、延时5毫秒\r\n";
+    DWORD written = 0;
+    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(f);
+  }
+  const std::string refused = "只能拖入一个脚本文件（扩展名为 .ini）。";
+  const struct {
+    std::vector<std::wstring> paths;
+    Rows rows;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {{other}, {"old"}, {refused}},
+      {{script, script}, {"old"}, {refused}},
+      {{folder + L"\\missing.ini"}, {"old"}, {"无法读取拖入的脚本文件。"}},
+      {{script}, {"按键盘A键一次", "延时5毫秒"}, {}},
+  };
+  for (const auto& c : cases) {
+    fill({"old"});
+    const size_t before = messages.all().size();
+    SendMessageW(window->hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(droppedFiles(c.paths)), 0);
+    EXPECT_EQ(rows(), c.rows);
+    const std::vector<std::string> shown = messages.all();
+    EXPECT_EQ(std::vector<std::string>(shown.begin() + static_cast<ptrdiff_t>(before), shown.end()), c.messages);
+  }
+  pressKey(list(), 'Z', true);
+  EXPECT_EQ(rows(), Rows{"old"}) << "a drop is undone like a load";
+  DeleteFileW(script.c_str());
+  DeleteFileW(other.c_str());
+  RemoveDirectoryW(folder.c_str());
+}
+
+TEST_F(MainWindowEditing, ARunMarksItsRowInViewAndTheTrayTipNamesThePass) {
+  Rows script(300, "按键盘A键一次");
+  script[250] = "延时10毫秒";
+  fill(script);
+  setText(Control::RepeatBox, "3");
+  click(Control::TrayButton);
+  // The window's timer shows where the run is while it waits.
+  input.onWait = [] { Sleep(250); };
+  // On End's thread, as the window keeps handling its messages.
+  onWorkerThread([&] { window->runner().toggleRun(); });
+  pumpPendingMessages();
+  const auto topRow = static_cast<int>(SendMessageW(list(), LVM_GETTOPINDEX, 0, 0));
+  std::vector<std::wstring> tips;
+  for (const NotifyCall& call : g_notifyCalls)
+    if (call.message == NIM_MODIFY && call.flags == NIF_TIP) tips.push_back(call.tip);
+  ASSERT_FALSE(tips.empty());
+  EXPECT_EQ(tips.front(), L"Qelvo \u2014 " + widen("运行中：第 1 遍，剩余 2 遍"));
+  EXPECT_EQ(tips.back(), L"Qelvo") << "back to the plain tip when the run ends";
+  EXPECT_GE(tips.size(), 4u) << "each of the three passes, then the end";
+  EXPECT_GT(topRow, 200) << "the run's row was scrolled into view";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "base/gbk_text_win.h"
 #include "script/script_model.h"
+#include "support/modal_driver_win.h"
 #include "support/recording_messages.h"
 
 namespace qelvo {
@@ -94,11 +95,7 @@ std::wstring currentDirectory() {
 
 HWND child(HWND window, const wchar_t* className) { return FindWindowExW(window, nullptr, className, nullptr); }
 
-std::wstring textOf(HWND window) {
-  wchar_t buffer[256] = {};
-  GetWindowTextW(window, buffer, 256);
-  return buffer;
-}
+std::wstring textOf(HWND window) { return test::windowTitle(window); }
 
 void typeName(HWND window, const std::wstring& name) { SetWindowTextW(child(window, L"Edit"), name.c_str()); }
 
@@ -124,48 +121,6 @@ void selectName(HWND window, const std::wstring& name) {
   SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-struct WindowSearch {
-  std::wstring title;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK matchTitle(HWND window, LPARAM search) {
-  auto& s = *reinterpret_cast<WindowSearch*>(search);
-  if (!IsWindowVisible(window) || textOf(window) != s.title) return TRUE;
-  s.found = window;
-  return FALSE;
-}
-
-// A visible window of this thread with that title.
-HWND findOwnWindow(const std::wstring& title) {
-  WindowSearch search{title};
-  EnumThreadWindows(GetCurrentThreadId(), matchTitle, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-// The steps run once the window is open, from a thread timer that its own modal
-// loop dispatches; a window still open after them is shut with its close box.
-struct Driver {
-  std::wstring title;
-  std::function<void(HWND)> steps;
-  bool ran = false;
-};
-Driver* activeDriver = nullptr;
-
-void CALLBACK driveWindow(HWND, UINT, UINT_PTR timer, DWORD) {
-  Driver& driver = *activeDriver;
-  const HWND window = findOwnWindow(driver.title);
-  if (!window || driver.ran) return;
-  KillTimer(nullptr, timer);
-  driver.ran = true;
-  driver.steps(window);
-  if (IsWindow(window)) SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-  if (IsWindow(window)) {
-    ADD_FAILURE() << "the close box left the window open";
-    DestroyWindow(window);
-  }
-}
-
 class ScriptFileWindows : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -187,19 +142,15 @@ class ScriptFileWindows : public ::testing::Test {
   }
 
   void drive(bool save, std::function<void(HWND)> steps) {
-    Driver driver{widen(save ? "保存脚本" : "读入脚本"), std::move(steps)};
-    activeDriver = &driver;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 10, driveWindow);
+    test::ModalDriver driver(widen(save ? "保存脚本" : "读入脚本"), std::move(steps));
     if (save) {
       openSaveScriptWindow(owner_, script, messages);
     } else {
       openLoadScriptWindow(owner_, script, messages);
     }
-    if (!driver.ran) KillTimer(nullptr, timer);
-    activeDriver = nullptr;
-    EXPECT_TRUE(driver.ran);
+    EXPECT_TRUE(driver.ran());
     EXPECT_TRUE(IsWindowEnabled(owner_)) << "the owner comes back when the window closes";
-    EXPECT_FALSE(findOwnWindow(driver.title));
+    EXPECT_FALSE(test::findOwnWindow(driver.title()));
   }
 
   // Types the name, clicks Save and tells whether the window is still open.

@@ -1,0 +1,112 @@
+// The line editor, driven through its controls from inside its own modal loop.
+#include "ui/line_editor_win.h"
+#include "ui/line_form_examples.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "base/control_text_win.h"
+#include "base/gbk_text_win.h"
+#include "support/modal_driver_win.h"
+
+namespace qelvo {
+namespace {
+
+class LineEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    owner_ = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(owner_);
+  }
+  void TearDown() override { DestroyWindow(owner_); }
+
+  std::optional<std::string> edit(std::string_view line, std::function<void(HWND)> steps) {
+    test::ModalDriver driver(widen("编辑脚本行"), std::move(steps));
+    const std::optional<std::string> result = editScriptLine(owner_, line, reader_);
+    EXPECT_TRUE(driver.ran());
+    EXPECT_TRUE(IsWindowEnabled(owner_));
+    return result;
+  }
+
+  // What the editor shows as the reading of its line.
+  static std::string reading(HWND editor) { return narrow(windowText(GetDlgItem(editor, kLineEditorReading))); }
+  static std::string line(HWND editor) { return narrow(windowText(GetDlgItem(editor, kLineEditorTextBox))); }
+  static void type(HWND editor, std::string_view gbk) {
+    SetWindowTextW(GetDlgItem(editor, kLineEditorTextBox), widen(gbk).c_str());
+  }
+  static void press(HWND editor, WPARAM key) {
+    // Through the modal loop, as a key from the keyboard comes.
+    const HWND box = GetDlgItem(editor, kLineEditorTextBox);
+    SetFocus(box);
+    PostMessageW(box, WM_KEYDOWN, key, 0);
+    MSG msg;
+    for (int i = 0; i < 50 && IsWindow(editor); ++i) {
+      while (IsWindow(editor) && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (!IsDialogMessageW(editor, &msg)) DispatchMessageW(&msg);
+      }
+      Sleep(2);
+    }
+  }
+
+  HWND owner_ = nullptr;
+  std::vector<std::string> asked_;
+  // The reading the test hands in: the line it was asked about, so what the
+  // editor shows tells which text it read and when.
+  LineReader reader_ = [this](std::string_view gbk) {
+    asked_.emplace_back(gbk);
+    return LineReading{LineStatus::OfAForm, "读到：" + std::string(gbk)};
+  };
+};
+
+TEST_F(LineEditorTest, ReadsTheLineLiveAsItIsTypedAndOkReturnsIt) {
+  const auto result = edit("按键盘A键一次", [&](HWND editor) {
+    EXPECT_EQ(line(editor), "按键盘A键一次");
+    EXPECT_EQ(reading(editor), "读到：按键盘A键一次");
+    type(editor, "随机延时1到2毫秒");
+    EXPECT_EQ(reading(editor), "读到：随机延时1到2毫秒");
+    SendMessageW(GetDlgItem(editor, kLineEditorOk), BM_CLICK, 0, 0);
+  });
+  EXPECT_EQ(result, std::optional<std::string>("随机延时1到2毫秒"));
+}
+
+TEST_F(LineEditorTest, ListsEveryFormAndADoubleClickTakesItsExample) {
+  const auto result = edit("", [&](HWND editor) {
+    const HWND forms = GetDlgItem(editor, kLineEditorForms);
+    ASSERT_EQ(SendMessageW(forms, LB_GETCOUNT, 0, 0), static_cast<LRESULT>(kLineFormExamples.size()));
+    for (size_t i = 0; i < kLineFormExamples.size(); ++i) {
+      EXPECT_EQ(listBoxItemText(forms, static_cast<LRESULT>(i)),
+                widen(kLineFormExamples[i].form) + L"：" + widen(kLineFormExamples[i].example));
+    }
+    SendMessageW(forms, LB_SETCURSEL, 13, 0);
+    SendMessageW(editor, WM_COMMAND, MAKEWPARAM(kLineEditorForms, LBN_DBLCLK), reinterpret_cast<LPARAM>(forms));
+    EXPECT_EQ(line(editor), std::string(kLineFormExamples[13].example));
+    EXPECT_EQ(reading(editor), "读到：" + std::string(kLineFormExamples[13].example));
+    press(editor, VK_RETURN);
+    EXPECT_FALSE(IsWindow(editor)) << "Enter confirms";
+  });
+  EXPECT_EQ(result, std::optional<std::string>(kLineFormExamples[13].example));
+}
+
+TEST_F(LineEditorTest, AnyTextIsAcceptedAndEscOrCancelOrTheCloseBoxReturnNothing) {
+  EXPECT_EQ(edit("x", [&](HWND editor) {
+              type(editor, "");
+              SendMessageW(GetDlgItem(editor, kLineEditorOk), BM_CLICK, 0, 0);
+            }),
+            std::optional<std::string>(""));
+  EXPECT_EQ(edit("x", [&](HWND editor) {
+              type(editor, "y");
+              press(editor, VK_ESCAPE);
+              EXPECT_FALSE(IsWindow(editor)) << "Esc cancels";
+            }),
+            std::nullopt);
+  EXPECT_EQ(edit("x", [&](HWND editor) { SendMessageW(GetDlgItem(editor, kLineEditorCancel), BM_CLICK, 0, 0); }),
+            std::nullopt);
+  EXPECT_EQ(edit("x", [&](HWND) {}), std::nullopt);  // the driver shuts it with the close box
+}
+
+}  // namespace
+}  // namespace qelvo
