@@ -437,7 +437,7 @@ void MainWindow::endProgram() {
   // A read still pending is not waited for: it ends with the process.
   if (startupReads_) startupReads_->stopPosting();
   // A key held down by a hold line must not stay down after we are gone.
-  runner_.releaseHeldKey();
+  runner_.releaseHeldInput();
   if (tray_) tray_->removeIcon();
   if (services_.endProgram) services_.endProgram();
 }

@@ -309,7 +309,7 @@ bool ScriptRunner::waitForColour(const RecognisedLine& step) {
   }
 }
 
-void ScriptRunner::releaseHeldKey() {
+void ScriptRunner::releaseHeldInput() {
   // Through keyUp with its 50 ms wait: the event is in the system's queue once
   // sent, so the wait costs only a moment on the way out, and keeping to the one
   // injection path means an exit releases a key exactly as a hold line does.

@@ -42,7 +42,7 @@ class ScriptRunner {
   // Sends the key-up of a key that a hold line holds down right now, if any, and
   // releases every key and button that a run pressed and has not released, the
   // last pressed first. Called on every way out of the program, from any thread.
-  void releaseHeldKey();
+  void releaseHeldInput();
 
   // Random waits draw from this seed from now on (tests: a fixed seed).
   void seedRandomWaits(uint64_t seed);

@@ -172,7 +172,7 @@ TEST(RunnerSteps, AnExitMidRunReleasesEverythingPressedOnce) {
   run.input.duringWait = [&] {
     if (run.input.now != 2000) return;  // inside the delay, after the hold
     const size_t before = run.input.events.size();
-    run.runner.releaseHeldKey();
+    run.runner.releaseHeldInput();
     atExit.assign(run.input.events.begin() + static_cast<std::ptrdiff_t>(before), run.input.events.end());
   };
   const Events events = run.start();

@@ -482,7 +482,7 @@ TEST(ScriptRunner, ReleaseHeldKeySendsKeyUpWheneverTheHoldMayHaveItDown) {
       if (op != moment || !sentAt.empty()) return;
       sentAt = op;
       const size_t before = h.events.size();
-      h.runner.releaseHeldKey();
+      h.runner.releaseHeldInput();
       ASSERT_EQ(h.events.size(), before + 1) << moment;
       EXPECT_NE(h.events.back().find("keyUp 38"), std::string::npos) << moment;
       EXPECT_EQ(h.events.back().find("ext"), std::string::npos) << moment;
@@ -490,16 +490,16 @@ TEST(ScriptRunner, ReleaseHeldKeySendsKeyUpWheneverTheHoldMayHaveItDown) {
     h.runner.startRun();
     EXPECT_EQ(sentAt, moment);
     const size_t after = h.events.size();
-    h.runner.releaseHeldKey();  // nothing held any more
+    h.runner.releaseHeldInput();  // nothing held any more
     EXPECT_EQ(h.events.size(), after) << moment;
   }
 }
 
 TEST(ScriptRunner, ReleaseHeldKeyWithNothingHeldSendsNothing) {
   Harness h({kTapF1}, "1");
-  h.runner.releaseHeldKey();
+  h.runner.releaseHeldInput();
   h.runner.startRun();
-  h.runner.releaseHeldKey();
+  h.runner.releaseHeldInput();
   EXPECT_EQ(h.inputs(), Events{"@0 tapKey 112"});
 }
 
@@ -514,7 +514,7 @@ TEST(ScriptRunner, RunNestedInAHoldHandsTheOuterKeyBack) {
     h.view.rows = {"按住F1键1秒"};
     h.runner.startRun();
     const size_t before = h.events.size();
-    h.runner.releaseHeldKey();
+    h.runner.releaseHeldInput();
     released.assign(h.events.begin() + static_cast<std::ptrdiff_t>(before), h.events.end());
   };
   h.runner.startRun();

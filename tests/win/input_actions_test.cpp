@@ -516,7 +516,7 @@ using test::NoWindow;
 ScriptRunner* g_exiting = nullptr;
 void CALLBACK releaseOnFirstTick(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
-  g_exiting->releaseHeldKey();
+  g_exiting->releaseHeldInput();
 }
 
 TEST(RunnerWithRealInput, ExitDuringAHoldReleasesTheKeyAtOnce) {
