@@ -452,6 +452,7 @@ void MainWindow::endProgram() {
   runner_.releaseHeldInput();
   // The hooks go; what was recorded is dropped, never kept anywhere.
   recorder_.reset();
+  recording_ = false;
   if (tray_) tray_->removeIcon();
   if (services_.endProgram) services_.endProgram();
 }
