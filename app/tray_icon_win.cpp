@@ -8,21 +8,16 @@
 #include "app/main_window_controls.h"
 #include "base/dpi_scale.h"
 #include "base/gbk_text_win.h"
+#include "base/gdi_win.h"
 #include "base/window_dpi_win.h"
 
 namespace qelvo {
 
 UniqueIcon makeRecordingIcon(int size) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = size;
-  info.bmiHeader.biHeight = -size;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  UniqueBitmap colour(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!colour || !bits) return UniqueIcon();
+  UniqueBitmap colour = createPixels(nullptr, size, size);
+  DIBSECTION section{};
+  if (!colour || !GetObjectW(colour.get(), sizeof section, &section) || !section.dsBm.bmBits) return UniqueIcon();
+  void* bits = section.dsBm.bmBits;
   // A red dot with a white rim; outside it the mask shows what lies behind.
   auto* pixels = static_cast<uint32_t*>(bits);
   const int maskRow = (size + 15) / 16 * 2;  // bytes, a whole number of words

@@ -55,30 +55,27 @@ LRESULT CALLBACK keyboardHook(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+const char* mouseEventName(WPARAM message) {
+  return message == WM_LBUTTONDOWN ? "ldown"
+         : message == WM_LBUTTONUP ? "lup"
+         : message == WM_RBUTTONDOWN ? "rdown"
+         : message == WM_RBUTTONUP ? "rup"
+         : message == WM_MBUTTONDOWN ? "mdown"
+         : message == WM_MBUTTONUP ? "mup"
+         : message == WM_MOUSEMOVE ? "move"
+                                   : "other";
+}
+
 LRESULT CALLBACK mouseHook(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HC_ACTION) {
     auto* m = reinterpret_cast<MSLLHOOKSTRUCT*>(lParam);
     if (g_timed && wParam != WM_MOUSEMOVE) {
-      const char* what = wParam == WM_LBUTTONDOWN ? "ldown"
-                         : wParam == WM_LBUTTONUP ? "lup"
-                         : wParam == WM_RBUTTONDOWN ? "rdown"
-                         : wParam == WM_RBUTTONUP ? "rup"
-                         : wParam == WM_MBUTTONDOWN ? "mdown"
-                         : wParam == WM_MBUTTONUP ? "mup"
-                         : wParam == WM_MOUSEWHEEL ? "wheel"
-                                                   : "other";
+      const char* what = wParam == WM_MOUSEWHEEL ? "wheel" : mouseEventName(wParam);
       logLine("timed injected=%d mouse %s x=%ld y=%ld us=%lld", (m->flags & LLMHF_INJECTED) ? 1 : 0, what, m->pt.x,
               m->pt.y, microsecondsNow());
     }
     if (m->flags & LLMHF_INJECTED) {
-      const char* what = wParam == WM_LBUTTONDOWN ? "ldown"
-                         : wParam == WM_LBUTTONUP ? "lup"
-                         : wParam == WM_RBUTTONDOWN ? "rdown"
-                         : wParam == WM_RBUTTONUP ? "rup"
-                         : wParam == WM_MBUTTONDOWN ? "mdown"
-                         : wParam == WM_MBUTTONUP ? "mup"
-                         : wParam == WM_MOUSEMOVE ? "move"
-                                                  : "other";
+      const char* what = mouseEventName(wParam);
       if (wParam == WM_MOUSEWHEEL) {
         logLine("hook mouse wheel delta=%d x=%ld y=%ld", static_cast<short>(HIWORD(m->mouseData)), m->pt.x, m->pt.y);
       } else {
