@@ -38,7 +38,7 @@ cleanup() {
   fi
   if [ -n "$dpi_set" ]; then set_dpi 96 || echo "could not set the DPI back to 96" >&2; fi
   chmod -R u+w "$work" 2>/dev/null || true
-  [ -n "${QELVO_KEEP_WORK:-}" ] || rm -rf "$work"
+  rm -rf "$work"
   if declare -F stop_wine_session >/dev/null; then stop_wine_session; fi
 }
 trap cleanup EXIT

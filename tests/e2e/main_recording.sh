@@ -17,8 +17,9 @@ click_control 超级列表框1
 xdotool key --delay 150 ctrl+r
 wait_for 10 window_hidden || fail "Ctrl+R did not start a recording"
 sleep 0.5
-import -window root "$shots/recording-tray.png" 2>/dev/null || true
-import -window root -crop 300x120+0+0 "$shots/recording-tray-corner.png" 2>/dev/null || true
+# The pointer resting on the icon shows its tip (a move with no button down is not recorded).
+xdotool mousemove --sync 12 32; sleep 1.5
+import -window root -crop 360x120+0+0 "$shots/recording-tray.png" 2>/dev/null || true
 
 focus_target
 recording_from=$(wc -l <"$log")
