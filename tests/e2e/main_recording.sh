@@ -114,9 +114,10 @@ print(f"{len(recorded)} events in the same order and places; {len(want)} gaps be
       f"{summary(replay_error)}; the bare timer-and-tap loop's {summary(bare_error)}; "
       f"excess over the bare loop, gap by gap, after the first: {summary(excess[1:])}; "
       f"the worst after the first beyond the bare loop's worst: {max(replay_error[1:]) - max(bare_error):.2f} ms")
-# The first wait of a run that End starts comes 20-45 ms late under Wine, with
-# or without a recording (its fresh thread's first wait); it is printed apart
-# and held to a looser bound until that is fixed in the run's road.
+# In a run that End starts, the first key of the newer forms (here the chord,
+# the first gap's end) goes out 20-45 ms late under Wine, with or without a
+# recording: the fresh thread's first scan-code lookup, it seems. The first gap
+# is printed apart and held to a looser bound until the run's road is fixed.
 print(f"the first gap: recorded {want[0]:.2f} ms, replay off by {replay_error[0]:.2f} ms, "
       f"the bare loop by {bare_error[0]:.2f} ms")
 # Each gap's error within 5 ms of the bare loop's own error in this run (its worst).
