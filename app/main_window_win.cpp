@@ -48,6 +48,8 @@ constexpr UINT kHoldRowMessage = WM_APP + 5;
 constexpr UINT kCapturedMessage = WM_APP + 6;
 // Posted to itself when it is shown: a notice that waited for that opens.
 constexpr UINT kShownMessage = WM_APP + 7;
+// Posted by the End key's firing while a recording goes on.
+constexpr UINT kEndRecordingMessage = WM_APP + 8;
 
 // What run control switches, in the order in which it switches them.
 constexpr Control kEditorControls[] = {
@@ -65,6 +67,7 @@ constexpr COLORREF kRunMarkBackground = RGB(255, 226, 130);
 constexpr COLORREF kRunMarkText = RGB(0, 0, 0);
 
 constexpr std::string_view kRowsLockedMessage = "脚本运行中，不能修改脚本。";
+constexpr std::string_view kRecordingRefusedMessage = "系统拒绝了录制所需的键盘和鼠标钩子，无法录制。";
 
 // The list's commands as its context menu shows them, in order; whether each
 // changes the rows (those do nothing during a run); a line after it.
@@ -85,7 +88,8 @@ constexpr ListCommandItem kListCommands[] = {
     {ListCommand::Paste, "粘贴", L"Ctrl+V", true, false},
     {ListCommand::Delete, "删除", L"Delete", true, true},
     {ListCommand::Undo, "撤销", L"Ctrl+Z", true, false},
-    {ListCommand::Redo, "重做", L"Ctrl+Y", true, false},
+    {ListCommand::Redo, "重做", L"Ctrl+Y", true, true},
+    {ListCommand::Record, "开始录制", L"Ctrl+R", true, false},
 };
 
 const ListCommandItem* listCommandItem(int id) {
@@ -224,7 +228,15 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       SendMessageW(control(Control::ScriptList), LVM_SETCOLUMNWIDTH, 0, listColumnWidth());
       return 0;
     case kTrayCallbackMessage:
+      // Bringing the window back ends a recording: its lines come with it.
+      if (recording_ && static_cast<UINT>(lParam) == WM_LBUTTONUP) {
+        endRecording();
+        return 0;
+      }
       if (tray_) tray_->onCallback(lParam);
+      return 0;
+    case kEndRecordingMessage:
+      endRecording();
       return 0;
     case kHoldRowMessage:
       createHoldRow();
@@ -411,7 +423,7 @@ void MainWindow::onCommand(int id, int code) {
       deleteSelectedLine(script_);
       return;
     case Control::RunButton:
-      runner_.startRun();
+      if (!recording_) runner_.startRun();
       return;
     case Control::StopButton:
       runner_.stopRun();
@@ -428,7 +440,7 @@ void MainWindow::onCommand(int id, int code) {
     default:
       break;
   }
-  if (id == kMenuShowId) tray_->showWindow();
+  if (id == kMenuShowId) recording_ ? endRecording() : tray_->showWindow();
   if (id == kMenuExitId) endProgram();
 }
 
@@ -438,6 +450,9 @@ void MainWindow::endProgram() {
   if (startupReads_) startupReads_->stopPosting();
   // A key held down by a hold line must not stay down after we are gone.
   runner_.releaseHeldInput();
+  // The hooks go; what was recorded is dropped, never kept anywhere.
+  recorder_.reset();
+  recording_ = false;
   if (tray_) tray_->removeIcon();
   if (services_.endProgram) services_.endProgram();
 }
@@ -588,6 +603,8 @@ bool MainWindow::listCommandApplies(ListCommand command) const {
       return script_.canUndo();
     case ListCommand::Redo:
       return script_.canRedo();
+    case ListCommand::Record:
+      return !recording_;
     case ListCommand::Edit:
     case ListCommand::Cut:
     case ListCommand::Copy:
@@ -632,6 +649,54 @@ void MainWindow::runListCommand(ListCommand command) {
     case ListCommand::Redo:
       script_.redo();
       return;
+    case ListCommand::Record:
+      startRecording();
+      return;
+  }
+}
+
+// --- recording ---------------------------------------------------------------
+
+void MainWindow::onEndKey() {
+  if (recording_) {
+    PostMessageW(hwnd_, kEndRecordingMessage, 0, 0);
+    return;
+  }
+  runner_.toggleRun();
+}
+
+void MainWindow::startRecording() {
+  if (recording_ || ending_ || runner_.running() || !tray_) return;
+  auto recorder = std::make_unique<InputRecorder>(services_.input, services_.recording);
+  // From here End ends the recording; a run End started just before wins.
+  recording_ = true;
+  if (runner_.running()) {
+    recording_ = false;
+    return;
+  }
+  if (!recorder->start()) {
+    recording_ = false;
+    services_.messages.show(kRecordingRefusedMessage);
+    return;
+  }
+  recorder_ = std::move(recorder);
+  if (!recordingIcon_) recordingIcon_ = makeRecordingIcon(systemMetricForDpi(SM_CXSMICON, windowDpi(nullptr)));
+  tray_->setTip(L"Qelvo \u2014 " + widen("正在录制，按 End 结束"));
+  tray_->hideWindow(recordingIcon_.get());
+}
+
+void MainWindow::endRecording() {
+  if (!recording_ || !recorder_) return;
+  const std::vector<InputEvent> events = recorder_->stop();
+  recorder_.reset();
+  const Recording made = foldRecording(events, systemDoubleClickRule());
+  const int selected = script_.selectedRow();
+  script_.insertRows(selected >= 0 ? selected : script_.rowCount(), made.lines);
+  recording_ = false;
+  tray_->setTip(L"Qelvo");
+  tray_->showWindow();
+  if (made.leftOut > 0) {
+    services_.messages.show("录制时有 " + decimalText(made.leftOut) + " 个按键或按钮无法写成脚本行，已略去。");
   }
 }
 
@@ -733,6 +798,10 @@ void MainWindow::popUpListMenu(LPARAM at) {
 
 bool MainWindow::handleWindowKey(const MSG& message) {
   if (message.message != WM_KEYDOWN || !hwnd_ || !IsChild(hwnd_, message.hwnd)) return false;
+  if (message.wParam == 'R' && keyDown(VK_CONTROL) && !keyDown(VK_SHIFT) && !keyDown(VK_MENU)) {
+    runListCommand(ListCommand::Record);
+    return true;
+  }
   if (message.wParam == VK_RETURN && !keyDown(VK_CONTROL) && !keyDown(VK_MENU)) {
     if (message.hwnd == control(Control::DelayBox)) {
       onCommand(controlId(Control::InsertDelayButton), BN_CLICKED);

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/input_recorder_win.h"
 #include "app/main_window_controls.h"
 #include "app/skin_loader_win.h"
 #include "app/tray_icon_win.h"
@@ -51,6 +52,8 @@ struct MainWindowServices {
   LineReader readLine = qelvo::readLine;
   // Opens the line editor on a line; none: the real one. Nothing when cancelled.
   std::function<std::optional<std::string>(std::string_view line)> editLine = nullptr;
+  // How a recording listens (tests keep their own injected input).
+  InputRecorder::Options recording{};
 };
 
 // The script list's commands, from its context menu and its keys. The value is
@@ -66,6 +69,7 @@ enum class ListCommand : int {
   Delete,
   Undo,
   Redo,
+  Record,
 };
 
 class MainWindow final : public RunnerView {
@@ -97,6 +101,17 @@ class MainWindow final : public RunnerView {
   // The window's own keys, before the dialog keys: Tab and Shift+Tab in reading
   // order, Enter in the delay and coordinate boxes. True when the key was used.
   bool handleWindowKey(const MSG& message);
+
+  // A recording: the window goes to the notification area and the hooks listen
+  // until End (or the tray icon) ends it; its lines then go in before the
+  // selected row, else at the end, as one change. UI thread; nothing during a
+  // run, and no run starts during a recording.
+  void startRecording();
+  void endRecording();
+  bool recording() const { return recording_; }
+  // The End key's work, on its firing thread: ends a recording (from the UI
+  // thread, posted), otherwise starts or stops a run.
+  void onEndKey();
 
   // RunnerView, any thread.
   std::string repeatText() override;
@@ -155,7 +170,10 @@ class MainWindow final : public RunnerView {
   // What the hotkeys do, each firing on a thread of its own: Home captures the
   // pointer's position, End starts or stops a run.
   HotkeyAction homeKey_{[this](int32_t) { capturePosition(); }};
-  HotkeyAction endKey_{[this](int32_t) { runner_.toggleRun(); }};
+  HotkeyAction endKey_{[this](int32_t) { onEndKey(); }};
+  std::unique_ptr<InputRecorder> recorder_;  // UI thread only
+  std::atomic<bool> recording_{false};
+  UniqueIcon recordingIcon_;
   mutable std::mutex capturedMutex_;
   ScreenPoint captured_;
   std::atomic<bool> ending_{false};

@@ -18,6 +18,10 @@ inline constexpr UINT kTrayIconId = 100;
 // The shell's Shell_NotifyIconW (shellNotifyIcon), or a recorder in tests.
 using NotifyIconCall = BOOL(WINAPI*)(DWORD message, PNOTIFYICONDATAW data);
 
+// The picture the icon shows while a recording goes on: a red dot, `size`
+// pixels square.
+UniqueIcon makeRecordingIcon(int size);
+
 class TrayIcon {
  public:
   // `picture` is the window's own icon; the tray shows a copy of it.
@@ -25,8 +29,9 @@ class TrayIcon {
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 
-  // The tray button: hide the window, add the icon (or replace it if one shows).
-  void hideWindow();
+  // The tray button: hide the window, add the icon (or replace it if one shows);
+  // `picture` instead of the window's own icon when given.
+  void hideWindow(HICON picture = nullptr);
   // The icon's callback message; `mouseMessage` is its second parameter.
   void onCallback(LPARAM mouseMessage);
   // Event type 1 and "显示   ": show the window, remove the icon.

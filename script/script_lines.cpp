@@ -409,6 +409,16 @@ std::optional<KeyStroke> findKeyStroke(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<std::string_view> keyNameOf(int32_t virtualKey) {
+  for (const KeyName& k : KeyNameTable) {
+    if (k.code == virtualKey) return k.name;
+  }
+  for (const MoreKeyName& k : kMoreKeyNames) {
+    if (k.code == virtualKey) return k.name;
+  }
+  return std::nullopt;
+}
+
 bool isModifierKey(int32_t virtualKey) {
   switch (virtualKey) {
     case 16: case 17: case 18:             // Shift, Ctrl, Alt

@@ -143,6 +143,9 @@ RecognisedLine recogniseLine(std::string_view line);
 // The key a name stands for in the new forms (the 55 names and the names beyond
 // them), with its real extended flag; none for an unknown name, Home and End.
 std::optional<KeyStroke> findKeyStroke(std::string_view name);
+// The name a line gives a virtual key (the reverse of findKeyStroke); none for a
+// key no table names, Home and End.
+std::optional<std::string_view> keyNameOf(int32_t virtualKey);
 bool isModifierKey(int32_t virtualKey);
 
 }  // namespace qelvo

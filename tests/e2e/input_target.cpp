@@ -7,15 +7,28 @@
 //   msg char 0x4f60                            (a character, after translation)
 // F9 going down makes the window paint itself 12AB34 300 ms later ("painted
 // ms=<tick>"); F9 to F12 going down also log "time vk=<vk> ms=<tick>".
-// Usage: input_target <log file> [x y width height]
+// With "timed", every key, button and wheel event the hooks see, the user's
+// too, is also logged with its performance-counter time:
+//   timed injected=0 key down vk=65 us=123456789
+//   timed injected=1 mouse ldown x=120 y=140 us=123456789
+// Usage: input_target <log file> [x y width height [timed]]
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 FILE* g_log = nullptr;
+bool g_timed = false;
+
+long long microsecondsNow() {
+  LARGE_INTEGER f, now;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&now);
+  return now.QuadPart / f.QuadPart * 1000000 + now.QuadPart % f.QuadPart * 1000000 / f.QuadPart;
+}
 
 void logLine(const char* format, ...) {
   va_list args;
@@ -29,6 +42,10 @@ void logLine(const char* format, ...) {
 LRESULT CALLBACK keyboardHook(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HC_ACTION) {
     auto* k = reinterpret_cast<KBDLLHOOKSTRUCT*>(lParam);
+    if (g_timed) {
+      logLine("timed injected=%d key %s vk=%lu us=%lld", (k->flags & LLKHF_INJECTED) ? 1 : 0,
+              (wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN) ? "down" : "up", k->vkCode, microsecondsNow());
+    }
     if (k->flags & LLKHF_INJECTED) {
       bool down = wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN;
       logLine("hook key %s vk=%lu scan=%lu flags=0x%lx", down ? "down" : "up", k->vkCode, k->scanCode,
@@ -38,18 +55,27 @@ LRESULT CALLBACK keyboardHook(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+const char* mouseEventName(WPARAM message) {
+  return message == WM_LBUTTONDOWN ? "ldown"
+         : message == WM_LBUTTONUP ? "lup"
+         : message == WM_RBUTTONDOWN ? "rdown"
+         : message == WM_RBUTTONUP ? "rup"
+         : message == WM_MBUTTONDOWN ? "mdown"
+         : message == WM_MBUTTONUP ? "mup"
+         : message == WM_MOUSEMOVE ? "move"
+                                   : "other";
+}
+
 LRESULT CALLBACK mouseHook(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HC_ACTION) {
     auto* m = reinterpret_cast<MSLLHOOKSTRUCT*>(lParam);
+    if (g_timed && wParam != WM_MOUSEMOVE) {
+      const char* what = wParam == WM_MOUSEWHEEL ? "wheel" : mouseEventName(wParam);
+      logLine("timed injected=%d mouse %s x=%ld y=%ld us=%lld", (m->flags & LLMHF_INJECTED) ? 1 : 0, what, m->pt.x,
+              m->pt.y, microsecondsNow());
+    }
     if (m->flags & LLMHF_INJECTED) {
-      const char* what = wParam == WM_LBUTTONDOWN ? "ldown"
-                         : wParam == WM_LBUTTONUP ? "lup"
-                         : wParam == WM_RBUTTONDOWN ? "rdown"
-                         : wParam == WM_RBUTTONUP ? "rup"
-                         : wParam == WM_MBUTTONDOWN ? "mdown"
-                         : wParam == WM_MBUTTONUP ? "mup"
-                         : wParam == WM_MOUSEMOVE ? "move"
-                                                  : "other";
+      const char* what = mouseEventName(wParam);
       if (wParam == WM_MOUSEWHEEL) {
         logLine("hook mouse wheel delta=%d x=%ld y=%ld", static_cast<short>(HIWORD(m->mouseData)), m->pt.x, m->pt.y);
       } else {
@@ -134,6 +160,7 @@ int main(int argc, char** argv) {
   int y = argc > 5 ? atoi(argv[3]) : 100;
   int w = argc > 5 ? atoi(argv[4]) : 400;
   int h = argc > 5 ? atoi(argv[5]) : 300;
+  g_timed = argc > 6 && strcmp(argv[6], "timed") == 0;
 
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSW cls{};

@@ -134,7 +134,9 @@ class MainWindowTest : public ::testing::Test {
                              editedLines.emplace_back(line);
                              if (whileEditing) whileEditing();
                              return editorAnswer;
-                           }});
+                           },
+                           // A recording here hears the test's own injected input.
+                           InputRecorder::Options{.keepInjected = true}});
     ASSERT_NE(window->create(GetModuleHandleW(nullptr)), nullptr);
     ShowWindow(window->hwnd(), SW_SHOW);
     pumpFor(0);  // what the message loop does first: the hold row is made
@@ -949,6 +951,83 @@ TEST_F(MainWindowEditing, ARunMarksItsRowInViewAndTheTrayTipNamesThePass) {
   EXPECT_EQ(tips.back(), L"Qelvo") << "back to the plain tip when the run ends";
   EXPECT_GE(tips.size(), 4u) << "each of the three passes, then the end";
   EXPECT_GT(topRow, 200) << "the run's row was scrolled into view";
+}
+
+// --- recording ------------------------------------------------------------------
+
+void sendInput(DWORD type, WORD key, DWORD flags) {
+  INPUT in{};
+  in.type = type;
+  if (type == INPUT_KEYBOARD) {
+    in.ki.wVk = key;
+    in.ki.dwFlags = flags;
+  } else {
+    // Absolute: the middle of the screen's lower right quarter, where no window of the test lies.
+    in.mi.dx = 49152;
+    in.mi.dy = 49152;
+    in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+  }
+  SendInput(1, &in, sizeof in);
+}
+
+TEST_F(MainWindowEditing, CtrlRRecordsIntoTheTrayAndEndInsertsTheLinesAsOneChange) {
+  start();  // A B C, B selected
+  MSG ctrlR{list(), WM_KEYDOWN, 'R', 0, 0, {}};
+  BYTE state[256];
+  GetKeyboardState(state);
+  state[VK_CONTROL] = 0x80;
+  SetKeyboardState(state);
+  EXPECT_TRUE(window->handleWindowKey(ctrlR));
+  state[VK_CONTROL] = 0;
+  SetKeyboardState(state);
+  ASSERT_TRUE(window->recording());
+  EXPECT_FALSE(IsWindowVisible(window->hwnd()));
+  ASSERT_EQ(g_notifyCalls.size(), 1u);
+  EXPECT_EQ(g_notifyCalls[0].message, static_cast<DWORD>(NIM_ADD));
+  EXPECT_TRUE(g_notifyCalls[0].hasIcon);
+  EXPECT_EQ(g_notifyCalls[0].tip, L"Qelvo \u2014 " + widen("正在录制，按 End 结束"));
+
+  sendInput(INPUT_KEYBOARD, 'F', 0);
+  sendInput(INPUT_KEYBOARD, 'F', KEYEVENTF_KEYUP);
+  sendInput(INPUT_KEYBOARD, VK_VOLUME_UP, 0);  // no line names it
+  sendInput(INPUT_KEYBOARD, VK_VOLUME_UP, KEYEVENTF_KEYUP);
+  sendInput(INPUT_MOUSE, 0, MOUSEEVENTF_LEFTDOWN);
+  sendInput(INPUT_MOUSE, 0, MOUSEEVENTF_LEFTUP);
+  Sleep(200);  // the hooks' thread takes them in
+  // Neither the Run button nor End starts a run while recording; End ends it.
+  click(Control::RunButton);
+  onWorkerThread([&] { window->onEndKey(); });
+  pumpFor(50);
+  EXPECT_TRUE(input.events().empty());
+  ASSERT_FALSE(window->recording());
+  EXPECT_TRUE(IsWindowVisible(window->hwnd()));
+  EXPECT_EQ(g_notifyCalls.back().message, static_cast<DWORD>(NIM_DELETE));
+
+  // Where the click went down, in screen pixels: three quarters across and down.
+  const POINT at{GetSystemMetrics(SM_CXSCREEN) * 3 / 4, GetSystemMetrics(SM_CYSCREEN) * 3 / 4};
+  Rows made = rows();
+  std::erase_if(made, [](const std::string& row) { return recogniseLine(row).kind == LineKind::Delay; });
+  const std::string move = "鼠标移动到屏幕坐标(" + std::to_string(at.x) + "," + std::to_string(at.y) + ")";
+  EXPECT_EQ(made, (Rows{"A", "按键盘F键一次", move, "单机鼠标左键一次", "B", "C"}));
+  EXPECT_EQ(rows()[rows().size() - 2], "B") << "B stays selected below the lines";
+  EXPECT_EQ(window->script().selectedRow(), static_cast<int>(rows().size()) - 2);
+  EXPECT_EQ(messages.all(), Rows{"录制时有 1 个按键或按钮无法写成脚本行，已略去。"});
+
+  pressKey(list(), 'Z', true);
+  EXPECT_EQ(rows(), (Rows{"A", "B", "C"})) << "one Ctrl+Z takes the whole recording back";
+}
+
+TEST_F(MainWindowEditing, ExitDuringARecordingEndsItAndKeepsNothing) {
+  start();
+  command(static_cast<int>(ListCommand::Record));
+  ASSERT_TRUE(window->recording());
+  sendInput(INPUT_KEYBOARD, 'F', 0);
+  sendInput(INPUT_KEYBOARD, 'F', KEYEVENTF_KEYUP);
+  command(kMenuExitId);
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(window->recording());
+  EXPECT_EQ(rows(), (Rows{"A", "B", "C"}));
+  EXPECT_EQ(g_notifyCalls.back().message, static_cast<DWORD>(NIM_DELETE));
 }
 
 }  // namespace

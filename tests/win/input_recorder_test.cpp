@@ -1,0 +1,147 @@
+// The recording's hooks on their own thread, fed by injected input (which the
+// program itself leaves out) while this thread keeps sending.
+#include "app/input_recorder_win.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/input_actions_win.h"
+
+namespace qelvo {
+namespace {
+
+void sendKey(WORD key, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = key;
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &in, sizeof in);
+}
+
+void sendMouse(DWORD flags, int32_t x, int32_t y, DWORD data = 0) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  // Absolute coordinates in 0..65535 over the primary screen.
+  in.mi.dx = static_cast<LONG>((x * 65536 + GetSystemMetrics(SM_CXSCREEN) - 1) / GetSystemMetrics(SM_CXSCREEN));
+  in.mi.dy = static_cast<LONG>((y * 65536 + GetSystemMetrics(SM_CYSCREEN) - 1) / GetSystemMetrics(SM_CYSCREEN));
+  in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+  in.mi.mouseData = data;
+  SendInput(1, &in, sizeof in);
+}
+
+// What the hook thread has queued once n events are in (or 3 s passed).
+size_t waitForQueued(const InputRecorder& recorder, size_t n) {
+  for (int i = 0; i < 300 && recorder.queuedCount() < n; ++i) Sleep(10);
+  Sleep(50);
+  return recorder.queuedCount();
+}
+
+// A point on the screen that no window of ours covers.
+constexpr int32_t kFreeX = 700, kFreeY = 500;
+
+TEST(InputRecorderHooks, QueueTheUsersInputInOrderWithItsFields) {
+  WindowsInputActions clock;
+  InputRecorder recorder(clock, {.keepInjected = true});
+  ASSERT_TRUE(recorder.start());
+  sendKey(VK_LSHIFT, false);
+  sendKey('A', false);
+  sendKey('A', true);
+  sendKey(VK_LSHIFT, true);
+  sendMouse(MOUSEEVENTF_LEFTDOWN, kFreeX, kFreeY);
+  sendMouse(MOUSEEVENTF_LEFTUP, kFreeX + 3, kFreeY);
+  sendMouse(MOUSEEVENTF_WHEEL, kFreeX + 3, kFreeY, static_cast<DWORD>(-240));
+  sendMouse(MOUSEEVENTF_XDOWN, kFreeX + 3, kFreeY, XBUTTON1);
+  sendMouse(MOUSEEVENTF_XUP, kFreeX + 3, kFreeY, XBUTTON1);
+  waitForQueued(recorder, 9);
+  std::vector<InputEvent> events = recorder.stop();
+  // Moves come with every absolute mouse event; the rest in the order sent.
+  std::erase_if(events, [](const InputEvent& e) { return e.kind == InputEventKind::Move; });
+  using K = InputEventKind;
+  const struct {
+    K kind;
+    int32_t key;
+    MouseButton button;
+    int32_t x, wheel;
+  } expected[] = {
+      {K::KeyDown, VK_LSHIFT, MouseButton::Left, 0, 0}, {K::KeyDown, 'A', MouseButton::Left, 0, 0},
+      {K::KeyUp, 'A', MouseButton::Left, 0, 0},         {K::KeyUp, VK_LSHIFT, MouseButton::Left, 0, 0},
+      {K::ButtonDown, 0, MouseButton::Left, kFreeX, 0}, {K::ButtonUp, 0, MouseButton::Left, kFreeX + 3, 0},
+      {K::Wheel, 0, MouseButton::Left, kFreeX + 3, -240}, {K::Unnameable, 0, MouseButton::Left, kFreeX + 3, 0},
+  };
+  ASSERT_EQ(events.size(), std::size(expected));
+  for (size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(events[i].virtualKey, expected[i].key) << i;
+    EXPECT_EQ(events[i].button, expected[i].button) << i;
+    if (expected[i].kind != K::KeyDown && expected[i].kind != K::KeyUp) {
+      EXPECT_EQ(events[i].x, expected[i].x) << i;
+      EXPECT_EQ(events[i].y, kFreeY) << i;
+    }
+    EXPECT_EQ(events[i].wheelDelta, expected[i].wheel) << i;
+    if (i > 0) {
+      EXPECT_GE(events[i].microseconds, events[i - 1].microseconds) << i;
+    }
+  }
+}
+
+TEST(InputRecorderHooks, LeaveOutInjectedInputAndEndWithStop) {
+  WindowsInputActions clock;
+  InputRecorder recorder(clock);
+  ASSERT_TRUE(recorder.start());
+  sendKey('B', false);
+  sendKey('B', true);
+  sendMouse(MOUSEEVENTF_RIGHTDOWN, kFreeX, kFreeY);
+  sendMouse(MOUSEEVENTF_RIGHTUP, kFreeX, kFreeY);
+  EXPECT_EQ(waitForQueued(recorder, 1), 0u);
+  EXPECT_TRUE(recorder.stop().empty());
+
+  // Stopped, the hooks are gone: a later start listens afresh, from nothing.
+  InputRecorder second(clock, {.keepInjected = true});
+  ASSERT_TRUE(second.start());
+  sendKey('C', false);
+  sendKey('C', true);
+  EXPECT_EQ(waitForQueued(second, 2), 2u);
+  EXPECT_EQ(second.stop().size(), 2u);
+  sendKey('C', false);
+  sendKey('C', true);
+  Sleep(100);
+  EXPECT_EQ(second.queuedCount(), 0u);
+}
+
+LRESULT CALLBACK plainWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST(InputRecorderHooks, LeaveOutInputToTheProgramsOwnWindows) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = plainWindow;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"QelvoRecorderTestWindow";
+  RegisterClassW(&wc);
+  HWND own = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"own", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200,
+                             nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(own, nullptr);
+  SetForegroundWindow(own);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+
+  WindowsInputActions clock;
+  InputRecorder recorder(clock, {.keepInjected = true});
+  ASSERT_TRUE(recorder.start());
+  ASSERT_EQ(GetForegroundWindow(), own);
+  sendKey('D', false);
+  sendKey('D', true);
+  sendMouse(MOUSEEVENTF_LEFTDOWN, 100, 100);
+  sendMouse(MOUSEEVENTF_LEFTUP, 100, 100);
+  waitForQueued(recorder, 1);
+  std::vector<InputEvent> events = recorder.stop();
+  std::erase_if(events, [](const InputEvent& e) { return e.kind == InputEventKind::Move; });
+  EXPECT_TRUE(events.empty()) << events.size() << " events, the first of kind "
+                              << static_cast<int>(events.empty() ? InputEventKind::Move : events[0].kind);
+  DestroyWindow(own);
+}
+
+}  // namespace
+}  // namespace qelvo
