@@ -2,6 +2,7 @@
 #include "tests/support/clock_win.h"
 #include "tests/support/no_messages.h"
 #include "tests/support/no_window.h"
+#include "tests/support/probe_window_win.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -23,6 +24,7 @@ namespace qelvo {
 namespace {
 
 using qelvo::test::nowMs;
+using qelvo::test::probeWindow;
 
 double threadCpuMs() {
   FILETIME created, exited, kernel, user;
@@ -133,17 +135,6 @@ LRESULT CALLBACK noteMessages(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// A window of this thread with its own class and procedure.
-UniqueWindow probeWindow(const wchar_t* className, WNDPROC procedure, DWORD exStyle, DWORD style, RECT place) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = procedure;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = className;
-  RegisterClassW(&wc);
-  return UniqueWindow(CreateWindowExW(exStyle, className, L"", style, place.left, place.top, place.right - place.left,
-                                      place.bottom - place.top, nullptr, nullptr, wc.hInstance, nullptr));
-}
-
 TEST(WaitPumping, PostedAndSentMessagesAreTranslatedAndDispatchedDuringTheWait) {
   UniqueWindow window = probeWindow(L"QelvoWaitProbe", noteMessages, 0, WS_OVERLAPPED, {0, 0, 10, 10});
   ASSERT_TRUE(window);
@@ -174,13 +165,7 @@ TEST(WaitPumping, PostedAndSentMessagesAreTranslatedAndDispatchedDuringTheWait) 
 // the next pump, so nothing is handled between the timer's signal and the next
 // line; a wait that is all tail still lets what waits through at its start.
 TEST(WaitPumping, NothingIsDispatchedInTheLastMillisecondsOfATimersWait) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = noteMessages;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"QelvoWaitTailProbe";
-  RegisterClassW(&wc);
-  UniqueWindow window(CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                      nullptr, wc.hInstance, nullptr));
+  UniqueWindow window = probeWindow(L"QelvoWaitTailProbe", noteMessages, 0, WS_OVERLAPPED, {0, 0, 10, 10});
   ASSERT_TRUE(window);
   const HWND hwnd = window.get();
   const struct {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/input_actions_win.h"
+#include "tests/support/probe_window_win.h"
 
 namespace qelvo {
 namespace {
@@ -110,19 +111,11 @@ TEST(InputRecorderHooks, LeaveOutInjectedInputAndEndWithStop) {
   EXPECT_EQ(second.queuedCount(), 0u);
 }
 
-LRESULT CALLBACK plainWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
 TEST(InputRecorderHooks, LeaveOutInputToTheProgramsOwnWindows) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = plainWindow;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"QelvoRecorderTestWindow";
-  RegisterClassW(&wc);
-  HWND own = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"own", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200,
-                             nullptr, nullptr, wc.hInstance, nullptr);
-  ASSERT_NE(own, nullptr);
+  const UniqueWindow window =
+      test::probeWindow(L"QelvoRecorderTestWindow", DefWindowProcW, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, {0, 0, 200, 200});
+  ASSERT_TRUE(window);
+  const HWND own = window.get();
   SetForegroundWindow(own);
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
@@ -140,7 +133,6 @@ TEST(InputRecorderHooks, LeaveOutInputToTheProgramsOwnWindows) {
   std::erase_if(events, [](const InputEvent& e) { return e.kind == InputEventKind::Move; });
   EXPECT_TRUE(events.empty()) << events.size() << " events, the first of kind "
                               << static_cast<int>(events.empty() ? InputEventKind::Move : events[0].kind);
-  DestroyWindow(own);
 }
 
 }  // namespace
