@@ -64,7 +64,7 @@ double timed(F work) {
 int main() {
   constexpr int kRows = 20000;
   constexpr int kTrials = 5;
-  qelvo::WindowsInputActions input;
+  qelvo::WindowsInputActions input(GetCurrentThreadId());  // the window's thread, as the program's
   NoMessages messages;
   qelvo::MainWindow window(qelvo::MainWindowServices{
       .input = input,

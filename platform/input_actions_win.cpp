@@ -2,9 +2,7 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
-#include <vector>
+#include <deque>
 
 #include "base/gbk_text_win.h"
 #include "base/gdi_win.h"
@@ -150,45 +148,62 @@ DWORD buttonFlag(MouseButton button, bool down) {
 
 }  // namespace
 
-// One thread without windows that sends what the window thread hands it, one
-// batch at a time, while the window thread waits for it. A slim lock and a
-// condition variable: the hand-over stays out of the server under Wine.
+// One thread without windows that sends the batches handed to it, in order. A
+// slim lock and a condition variable: the hand-over stays out of the server
+// under Wine.
 class WindowsInputActions::EventThread {
  public:
   EventThread() : thread_(CreateThread(nullptr, 0, &EventThread::serve, this, 0, nullptr)) {}
-  ~EventThread() {
+  ~EventThread() {  // sends what is left first
     if (!thread_) return;
     AcquireSRWLockExclusive(&lock_);
     ending_ = true;
     ReleaseSRWLockExclusive(&lock_);
-    WakeConditionVariable(&changed_);
+    WakeAllConditionVariable(&changed_);
     WaitForSingleObject(thread_.get(), INFINITE);
   }
   bool started() const { return static_cast<bool>(thread_); }
 
-  void run(const std::function<void()>& send) {
+  // Queues a batch and returns its number once the batches before it have gone
+  // out: at most one batch waits, and the caller goes on while it is sent.
+  uint64_t hand(std::function<void()> send) {
     AcquireSRWLockExclusive(&lock_);
-    handed_ = &send;
-    WakeConditionVariable(&changed_);
-    while (handed_ != nullptr) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+    batches_.push_back(std::move(send));
+    const uint64_t number = ++handed_;
+    WakeAllConditionVariable(&changed_);
+    while (sent_ + 1 < number) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+    ReleaseSRWLockExclusive(&lock_);
+    return number;
+  }
+
+  // Returns once the batch with the number has gone out; 0: every batch handed
+  // over so far. Never waits for batches handed over later, however many.
+  void waitFor(uint64_t number) {
+    AcquireSRWLockExclusive(&lock_);
+    if (number == 0) number = handed_;
+    while (sent_ < number) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
     ReleaseSRWLockExclusive(&lock_);
   }
 
  private:
   static DWORD WINAPI serve(void* self) {
+    // A thread's first call that needs the display is slow under Wine: here,
+    // not in front of a run's first key.
+    MapVirtualKeyA(VK_SPACE, 0);
     auto* events = static_cast<EventThread*>(self);
     AcquireSRWLockExclusive(&events->lock_);
     for (;;) {
-      while (events->handed_ == nullptr && !events->ending_) {
+      while (events->batches_.empty() && !events->ending_) {
         SleepConditionVariableSRW(&events->changed_, &events->lock_, INFINITE, 0);
       }
-      if (events->ending_) break;
-      const std::function<void()>* send = events->handed_;
+      if (events->batches_.empty()) break;
+      const std::function<void()> send = std::move(events->batches_.front());
+      events->batches_.pop_front();
       ReleaseSRWLockExclusive(&events->lock_);
-      (*send)();
+      send();
       AcquireSRWLockExclusive(&events->lock_);
-      events->handed_ = nullptr;
-      WakeConditionVariable(&events->changed_);
+      ++events->sent_;
+      WakeAllConditionVariable(&events->changed_);
     }
     ReleaseSRWLockExclusive(&events->lock_);
     return 0;
@@ -197,21 +212,45 @@ class WindowsInputActions::EventThread {
   // Set up before the thread, which uses them from its first moment.
   SRWLOCK lock_ = SRWLOCK_INIT;
   CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;  // a batch handed over, sent, or the end
-  const std::function<void()>* handed_ = nullptr;        // under lock_; null again once sent
-  bool ending_ = false;                                   // under lock_
+  std::deque<std::function<void()>> batches_;             // under lock_, as the three below
+  uint64_t handed_ = 0;
+  uint64_t sent_ = 0;
+  bool ending_ = false;
   UniqueKernelHandle thread_;
 };
 
-WindowsInputActions::WindowsInputActions(uint32_t windowThreadId) : windowThreadId_(windowThreadId) {}
+WindowsInputActions::WindowsInputActions(uint32_t windowThreadId)
+    : windowThreadId_(windowThreadId),
+      eventThread_(windowThreadId != 0 ? std::make_unique<EventThread>() : nullptr) {
+  // Without the thread each thread sends its own, late or not.
+  if (eventThread_ && !eventThread_->started()) eventThread_.reset();
+}
 
 WindowsInputActions::~WindowsInputActions() = default;
 
-void WindowsInputActions::sendEvents(const std::function<void()>& send) {
-  if (windowThreadId_ == 0 || GetCurrentThreadId() != windowThreadId_) return send();
-  if (!eventThread_) eventThread_ = std::make_unique<EventThread>();
-  // Without the thread the window thread sends its own, late or not.
-  if (!eventThread_->started()) return send();
-  eventThread_->run(send);
+void WindowsInputActions::sendEvents(std::function<void()> send) {
+  if (!eventThread_) return send();
+  if (GetCurrentThreadId() == windowThreadId_) {
+    eventThread_->hand(std::move(send));
+    return;
+  }
+  eventThread_->waitFor(0);  // after what the window thread handed over
+  send();
+}
+
+void WindowsInputActions::sendThroughDisplay(std::function<void()> send) {
+  if (!eventThread_) return send();
+  const uint64_t number = eventThread_->hand(std::move(send));
+  if (GetCurrentThreadId() != windowThreadId_) eventThread_->waitFor(number);
+}
+
+void WindowsInputActions::onSender(const std::function<void()>& read) {
+  if (!eventThread_) return read();
+  eventThread_->waitFor(eventThread_->hand(read));
+}
+
+void WindowsInputActions::flushEvents() {
+  if (eventThread_) eventThread_->waitFor(0);
 }
 
 void pumpPendingMessages() {
@@ -252,25 +291,23 @@ void waitPumping(int32_t milliseconds) {
 }
 
 void WindowsInputActions::keyDown(int32_t virtualKey, bool extended) {
-  held_[keySlot(virtualKey)].store(true);  // before the key state can show it
-  sendEvents([&] { sendKey(virtualKey, extended ? KEYEVENTF_EXTENDEDKEY : 0); });
+  pressKey(virtualKey, extended);
   qelvo::waitPumping(50);
 }
 
 void WindowsInputActions::keyUp(int32_t virtualKey, bool extended) {
-  sendEvents([&] { sendKey(virtualKey, KEYEVENTF_KEYUP | (extended ? KEYEVENTF_EXTENDEDKEY : 0)); });
-  markReleased(virtualKey);
+  releaseKey(virtualKey, extended);
   qelvo::waitPumping(50);
 }
 
 void WindowsInputActions::tapKey(int32_t virtualKey) {
   const auto vk = static_cast<BYTE>(virtualKey);
   held_[keySlot(virtualKey)].store(true);  // a poll between the two events sees it as ours
-  sendEvents([vk] {
+  sendEvents([this, vk] {
     keybd_event(vk, 0, 0, 0);
     keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
+    markReleased(vk);
   });
-  markReleased(virtualKey);
 }
 
 void WindowsInputActions::markReleased(int32_t virtualKey) {
@@ -301,16 +338,21 @@ void WindowsInputActions::clickMouse(MouseButton button) {
   }
 }
 
-void WindowsInputActions::moveCursor(int32_t x, int32_t y) { SetCursorPos(x, y); }
+// In line with the events: a click handed over before the move lands where the pointer was.
+void WindowsInputActions::moveCursor(int32_t x, int32_t y) {
+  sendThroughDisplay([x, y] { SetCursorPos(x, y); });
+}
 
 void WindowsInputActions::pressKey(int32_t virtualKey, bool extended) {
   held_[keySlot(virtualKey)].store(true);  // before the key state can show it
-  sendEvents([&] { sendKey(virtualKey, extended ? KEYEVENTF_EXTENDEDKEY : 0); });
+  sendThroughDisplay([virtualKey, extended] { sendKey(virtualKey, extended ? KEYEVENTF_EXTENDEDKEY : 0); });
 }
 
 void WindowsInputActions::releaseKey(int32_t virtualKey, bool extended) {
-  sendEvents([&] { sendKey(virtualKey, KEYEVENTF_KEYUP | (extended ? KEYEVENTF_EXTENDEDKEY : 0)); });
-  markReleased(virtualKey);
+  sendThroughDisplay([this, virtualKey, extended] {
+    sendKey(virtualKey, KEYEVENTF_KEYUP | (extended ? KEYEVENTF_EXTENDEDKEY : 0));
+    markReleased(virtualKey);
+  });
 }
 
 void WindowsInputActions::pressButton(MouseButton button) {
@@ -324,7 +366,7 @@ void WindowsInputActions::releaseButton(MouseButton button) {
 void WindowsInputActions::turnWheel(int32_t notches) {
   // One event per notch, as a wheel that clicks sends them.
   const auto delta = static_cast<DWORD>(notches > 0 ? WHEEL_DELTA : -WHEEL_DELTA);
-  sendEvents([&] {
+  sendEvents([notches, delta] {
     for (int32_t n = notches > 0 ? notches : -notches; n > 0; --n) sendMouse(MOUSEEVENTF_WHEEL, delta);
   });
 }
@@ -340,13 +382,12 @@ void WindowsInputActions::typeText(std::string_view gbkText) {
   // layout arrives as WM_CHAR all the same, and a surrogate pair as its two halves.
   // Sent in batches, with a look at the clock between two.
   for (size_t from = 0; from < text.size(); from += kClockEveryCharacters) {
-    const size_t to = std::min(text.size(), from + kClockEveryCharacters);
-    sendEvents([&] {
-      for (size_t i = from; i < to; ++i) {
+    sendEvents([batch = text.substr(from, kClockEveryCharacters)] {
+      for (const wchar_t unit : batch) {
         INPUT records[2]{};
         for (INPUT& record : records) {
           record.type = INPUT_KEYBOARD;
-          record.ki.wScan = static_cast<WORD>(text[i]);
+          record.ki.wScan = static_cast<WORD>(unit);
           record.ki.dwFlags = KEYEVENTF_UNICODE;
         }
         records[1].ki.dwFlags |= KEYEVENTF_KEYUP;
@@ -362,9 +403,11 @@ void WindowsInputActions::typeText(std::string_view gbkText) {
 }
 
 std::optional<uint32_t> WindowsInputActions::screenColour(int32_t x, int32_t y) {
-  const WindowDC screen(nullptr);
-  if (!screen.get()) return std::nullopt;
-  const COLORREF pixel = GetPixel(screen.get(), x, y);
+  COLORREF pixel = CLR_INVALID;
+  onSender([&] {
+    const WindowDC screen(nullptr);
+    if (screen.get()) pixel = GetPixel(screen.get(), x, y);
+  });
   if (pixel == CLR_INVALID) return std::nullopt;
   return (uint32_t{GetRValue(pixel)} << 16) | (uint32_t{GetGValue(pixel)} << 8) | GetBValue(pixel);
 }
@@ -373,7 +416,7 @@ void WindowsInputActions::waitPumping(int32_t milliseconds) { qelvo::waitPumping
 
 ScreenPoint WindowsInputActions::cursorPosition() {
   POINT p{};
-  GetCursorPos(&p);
+  onSender([&p] { GetCursorPos(&p); });
   return {p.x, p.y};
 }
 

@@ -17,10 +17,15 @@ void waitPumping(int32_t milliseconds);
 
 class WindowsInputActions final : public InputActions {
  public:
-  // Events sent from the thread with the given id (the program's window thread)
-  // go out through a thread without windows: under Wine a thread with windows
-  // also answers its display while the system waits on the low-level hooks,
-  // which makes each event late by a variable amount. 0: every thread sends its own.
+  // Events of the thread with the given id (the program's window thread) go out
+  // through one thread without windows: under Wine a thread with windows also
+  // answers its display while the system waits on the low-level hooks, which
+  // makes each event late by a variable amount. Its calls return once the events
+  // handed over before have gone out, so the next wait starts while they leave.
+  // Other threads send their own, but for the calls that need the display (a
+  // scan-code lookup, the pointer, a pixel), which that thread makes for them:
+  // a fresh thread's first such call takes some 15 ms under Wine, and each run
+  // started by End is a fresh thread. 0: every thread makes all its own calls.
   explicit WindowsInputActions(uint32_t windowThreadId = 0);
   ~WindowsInputActions();
   WindowsInputActions(const WindowsInputActions&) = delete;
@@ -44,16 +49,25 @@ class WindowsInputActions final : public InputActions {
   int64_t microsecondsNow() override;
   void pumpMessages() override;
 
+  // Returns once every event handed over so far has gone out (before the
+  // process ends, say).
+  void flushEvents();
+
  private:
   class EventThread;
 
   void markReleased(int32_t virtualKey);
-  // Runs the calls that send events, on the event thread when called from the
-  // window thread, and returns once they have.
-  void sendEvents(const std::function<void()>& send);
+  // Sends events that need nothing of the display: handed over from the window
+  // thread, sent at once from the others.
+  void sendEvents(std::function<void()> send);
+  // Sends events that need the display: handed over from the window thread, and
+  // from the others handed over and waited for.
+  void sendThroughDisplay(std::function<void()> send);
+  // Runs a call that reads what the events change, after them, and returns once it has.
+  void onSender(const std::function<void()>& read);
 
   const uint32_t windowThreadId_;
-  std::unique_ptr<EventThread> eventThread_;  // made by the window thread's first event
+  std::unique_ptr<EventThread> eventThread_;  // null: each thread sends its own
 
   // Per virtual key, changed by whichever thread runs: down from keyDown until
   // keyUp, and the tick of the last release that these actions sent (0: none).

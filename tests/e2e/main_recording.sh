@@ -112,16 +112,11 @@ def summary(e):
     return f"median {statistics.median(e):.2f} ms, worst {max(e):.2f} ms"
 print(f"{len(recorded)} events in the same order and places; {len(want)} gaps between lines: replay error "
       f"{summary(replay_error)}; the bare timer-and-tap loop's {summary(bare_error)}; "
-      f"excess over the bare loop, gap by gap, after the first: {summary(excess[1:])}; "
-      f"the worst after the first beyond the bare loop's worst: {max(replay_error[1:]) - max(bare_error):.2f} ms")
-# In a run that End starts, the first key of the newer forms (here the chord,
-# the first gap's end) goes out 20-45 ms late under Wine, with or without a
-# recording: the fresh thread's first scan-code lookup, it seems. The first gap
-# is printed apart and held to a looser bound until the run's road is fixed.
-print(f"the first gap: recorded {want[0]:.2f} ms, replay off by {replay_error[0]:.2f} ms, "
-      f"the bare loop by {bare_error[0]:.2f} ms")
-# Each gap's error within 5 ms of the bare loop's own error in this run (its worst).
-late = [(i, e) for i, e in enumerate(replay_error) if e > max(bare_error) + (60 if i == 0 else 5)]
+      f"excess over the bare loop, gap by gap: {summary(excess)}; "
+      f"the worst beyond the bare loop's worst: {max(replay_error) - max(bare_error):.2f} ms")
+# Each gap's error within 5 ms of the bare loop's own error in this run (its worst),
+# the first too: a run's first key goes out as quickly as the others.
+late = [(i, e) for i, e in enumerate(replay_error) if e > max(bare_error) + 5]
 for i, e in late:
     print(f"gap {i} before {recorded[anchor_index[i + 1]][0]}: recorded {want[i]:.2f} ms, "
           f"replay off by {replay_error[i]:.2f} ms, the bare loop by {bare_error[i]:.2f} ms")

@@ -208,6 +208,7 @@ struct Event {
   DWORD time;
   POINT pt;
   DWORD data = 0;  // the mouse's: a wheel's delta in the high word
+  double arrivedMs = 0;
 };
 
 class InputRecorder {
@@ -242,7 +243,8 @@ class InputRecorder {
     if (code == HC_ACTION && (m->flags & LLMHF_INJECTED)) add({wParam, 0, 0, m->flags, m->time, m->pt, m->mouseData});
     return CallNextHookEx(nullptr, code, wParam, lParam);
   }
-  static void add(const Event& e) {
+  static void add(Event e) {
+    e.arrivedMs = nowMs();
     std::lock_guard<std::mutex> lock(current_->mutex_);
     current_->events_.push_back(e);
   }
@@ -356,7 +358,7 @@ TEST(InjectedInput, ClickIsDownAndUpWhereThePointerIs) {
   }
 }
 
-TEST(InjectedInput, TheWindowThreadsEventsGoOutTheSameAndInOrder) {
+TEST(InjectedInput, EventsGoOutTheSameAndInOrderWhicheverThreadSendsThem) {
   InputRecorder recorder;
   ASSERT_TRUE(recorder.installed());
   const auto what = [](const std::vector<Event>& events) {
@@ -367,9 +369,9 @@ TEST(InjectedInput, TheWindowThreadsEventsGoOutTheSameAndInOrder) {
   const std::vector<std::pair<WPARAM, DWORD>> expected = {
       {WM_KEYDOWN, 'A'},      {WM_KEYDOWN, VK_F1},  {WM_KEYUP, VK_F1},    {WM_LBUTTONDOWN, 0},
       {WM_LBUTTONUP, 0},      {WM_KEYDOWN, VK_TAB}, {WM_RBUTTONDOWN, 0},  {WM_MOUSEWHEEL, 0},
-      {WM_RBUTTONUP, 0},      {WM_KEYUP, VK_TAB},   {WM_KEYUP, 'A'}};
-  for (const DWORD windowThread : {DWORD{0}, GetCurrentThreadId()}) {
-    WindowsInputActions input(windowThread);
+      {WM_RBUTTONUP, 0},      {WM_KEYUP, VK_TAB},   {WM_KEYDOWN, VK_PACKET}, {WM_KEYUP, VK_PACKET},
+      {WM_KEYUP, 'A'}};
+  const auto play = [](WindowsInputActions& input) {
     input.keyDown('A');
     input.tapKey(VK_F1);
     input.clickMouse(MouseButton::Left);
@@ -378,8 +380,95 @@ TEST(InjectedInput, TheWindowThreadsEventsGoOutTheSameAndInOrder) {
     input.turnWheel(-1);
     input.releaseButton(MouseButton::Right);
     input.releaseKey(VK_TAB, false);
+    input.typeText("x");
     input.keyUp('A');
-    EXPECT_EQ(what(recorder.take(expected.size())), expected) << "window thread " << windowThread;
+  };
+  const struct {
+    const char* who;
+    DWORD windowThread;
+    bool fromAnotherThread;
+  } cases[] = {{"each thread its own", 0, false},
+               {"the window thread", GetCurrentThreadId(), false},
+               {"another thread than the window's", GetCurrentThreadId(), true}};
+  for (const auto& c : cases) {
+    WindowsInputActions input(c.windowThread);
+    if (c.fromAnotherThread) {
+      std::thread([&] { play(input); }).join();
+    } else {
+      play(input);
+    }
+    EXPECT_EQ(what(recorder.take(expected.size())), expected) << c.who;
+  }
+}
+
+// Under Wine a fresh thread's first scan-code lookup takes some 15 ms; each run
+// of the End key is a fresh thread, so its first key of a form that looks the
+// code up (a press, a chord) went out that much later than the rest.
+TEST(InjectedInput, ARunsFirstKeyGoesOutAsQuicklyAsItsNext) {
+  InputRecorder recorder;
+  ASSERT_TRUE(recorder.installed());
+  WindowsInputActions input(GetCurrentThreadId());  // the runs below are other threads
+  double leastExtra = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    double handed[2] = {};
+    std::thread([&] {
+      for (double& at : handed) {
+        at = nowMs();
+        input.pressKey(VK_F23, false);
+        input.releaseKey(VK_F23, false);
+        waitPumping(30);
+      }
+    }).join();
+    const auto events = recorder.take(4);
+    ASSERT_EQ(events.size(), 4u) << run;
+    const double firstLate = events[0].arrivedMs - handed[0];
+    const double nextLate = events[2].arrivedMs - handed[1];
+    // The least of three: a busy machine may delay any one event.
+    leastExtra = std::min(leastExtra, firstLate - nextLate);
+  }
+  EXPECT_LT(leastExtra, 5.0) << "a run's first key went out late by this much more than its next";
+}
+
+// As Home's thread does while a run of the Run button taps on.
+TEST(InjectedInput, APointerReadAnswersWhileTheWindowThreadsRunKeepsTheSenderBusy) {
+  WindowsInputActions input(GetCurrentThreadId());
+  std::atomic<bool> running{true};
+  std::atomic<double> worst{0};
+  std::thread reader([&] {
+    input.cursorPosition();  // the thread's own start is not the read's to answer for
+    while (running.load()) {
+      const double start = nowMs();
+      input.cursorPosition();
+      worst = std::max(worst.load(), nowMs() - start);
+    }
+  });
+  const double until = nowMs() + 1000;
+  while (nowMs() < until) input.tapKey(VK_F23);
+  running = false;
+  reader.join();
+  input.flushEvents();
+  EXPECT_LT(worst.load(), 100.0) << "a read waited for the run's later taps";
+}
+
+TEST(InjectedInput, APointerMoveComesAfterTheClicksHandedOverBeforeIt) {
+  InputRecorder recorder;
+  ASSERT_TRUE(recorder.installed());
+  WindowsInputActions input(GetCurrentThreadId());
+  input.moveCursor(300, 200);
+  recorder.take(0);
+  for (int i = 0; i < 5; ++i) input.clickMouse(MouseButton::Left);
+  input.moveCursor(420, 260);
+  const ScreenPoint read = input.cursorPosition();
+  EXPECT_EQ(read.x, 420);
+  EXPECT_EQ(read.y, 260);
+  std::vector<Event> clicks;
+  for (const Event& e : recorder.take(10)) {
+    if (e.message != WM_MOUSEMOVE) clicks.push_back(e);
+  }
+  ASSERT_EQ(clicks.size(), 10u);
+  for (const Event& e : clicks) {
+    EXPECT_EQ(e.pt.x, 300);
+    EXPECT_EQ(e.pt.y, 200);
   }
 }
 
