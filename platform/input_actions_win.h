@@ -67,12 +67,14 @@ class WindowsInputActions final : public InputActions {
   void onSender(const std::function<void()>& read);
 
   const uint32_t windowThreadId_;
-  std::unique_ptr<EventThread> eventThread_;  // null: each thread sends its own
 
   // Per virtual key, changed by whichever thread runs: down from keyDown until
   // keyUp, and the tick of the last release that these actions sent (0: none).
   std::array<std::atomic<bool>, 256> held_{};
   std::array<std::atomic<uint32_t>, 256> releasedAt_{};
+
+  // Last: the batches it sends before it ends use the members above.
+  std::unique_ptr<EventThread> eventThread_;  // null: each thread sends its own
 };
 
 }  // namespace qelvo
