@@ -32,7 +32,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                                            .endProgram =
                                                                [] {
                                                                  hotkeys.stop();
-                                                                 input.flushEvents();  // a release still on its way
+                                                                 input.finishSending();  // a release still on its way
                                                                  ExitProcess(0);
                                                                },
                                                            .hotkeys = &hotkeys,

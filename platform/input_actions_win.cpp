@@ -154,7 +154,12 @@ DWORD buttonFlag(MouseButton button, bool down) {
 class WindowsInputActions::EventThread {
  public:
   EventThread() : thread_(CreateThread(nullptr, 0, &EventThread::serve, this, 0, nullptr)) {}
-  ~EventThread() {  // sends what is left first
+  ~EventThread() { finish(); }
+  bool started() const { return static_cast<bool>(thread_); }
+
+  // Sends what is left and ends the thread; batches handed over later are sent
+  // by the caller.
+  void finish() {
     if (!thread_) return;
     AcquireSRWLockExclusive(&lock_);
     ending_ = true;
@@ -162,12 +167,16 @@ class WindowsInputActions::EventThread {
     WakeAllConditionVariable(&changed_);
     WaitForSingleObject(thread_.get(), INFINITE);
   }
-  bool started() const { return static_cast<bool>(thread_); }
 
   // Queues a batch and returns its number once the batches before it have gone
   // out: at most one batch waits, and the caller goes on while it is sent.
   uint64_t hand(std::function<void()> send) {
     AcquireSRWLockExclusive(&lock_);
+    if (ending_) {
+      ReleaseSRWLockExclusive(&lock_);
+      send();
+      return 0;  // waiting for it is waiting for what was handed over before
+    }
     batches_.push_back(std::move(send));
     const uint64_t number = ++handed_;
     WakeAllConditionVariable(&changed_);
@@ -249,8 +258,8 @@ void WindowsInputActions::onSender(const std::function<void()>& read) {
   eventThread_->waitFor(eventThread_->hand(read));
 }
 
-void WindowsInputActions::flushEvents() {
-  if (eventThread_) eventThread_->waitFor(0);
+void WindowsInputActions::finishSending() {
+  if (eventThread_) eventThread_->finish();
 }
 
 void pumpPendingMessages() {

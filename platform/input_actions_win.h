@@ -49,9 +49,10 @@ class WindowsInputActions final : public InputActions {
   int64_t microsecondsNow() override;
   void pumpMessages() override;
 
-  // Returns once every event handed over so far has gone out (before the
-  // process ends, say).
-  void flushEvents();
+  // Sends the events handed over and ends the sender thread, before the process
+  // ends: under Wine a thread that the end kills while it has its own display
+  // connection can keep the process from exiting. Later calls send their own.
+  void finishSending();
 
  private:
   class EventThread;

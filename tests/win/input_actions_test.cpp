@@ -387,11 +387,14 @@ TEST(InjectedInput, EventsGoOutTheSameAndInOrderWhicheverThreadSendsThem) {
     const char* who;
     DWORD windowThread;
     bool fromAnotherThread;
-  } cases[] = {{"each thread its own", 0, false},
-               {"the window thread", GetCurrentThreadId(), false},
-               {"another thread than the window's", GetCurrentThreadId(), true}};
+    bool senderFinished;  // as the program's end leaves it
+  } cases[] = {{"each thread its own", 0, false, false},
+               {"the window thread", GetCurrentThreadId(), false, false},
+               {"another thread than the window's", GetCurrentThreadId(), true, false},
+               {"the window thread, the sender finished", GetCurrentThreadId(), false, true}};
   for (const auto& c : cases) {
     WindowsInputActions input(c.windowThread);
+    if (c.senderFinished) input.finishSending();
     if (c.fromAnotherThread) {
       std::thread([&] { play(input); }).join();
     } else {
@@ -446,7 +449,6 @@ TEST(InjectedInput, APointerReadAnswersWhileTheWindowThreadsRunKeepsTheSenderBus
   while (nowMs() < until) input.tapKey(VK_F23);
   running = false;
   reader.join();
-  input.flushEvents();
   EXPECT_LT(worst.load(), 100.0) << "a read waited for the run's later taps";
 }
 
