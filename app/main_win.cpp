@@ -1,4 +1,5 @@
-// Program entry: working directory, hotkey poll, main window, message loop.
+// Program entry: working directory, input, hotkey poll, main window, message
+// loop; on the way out each is taken down in the reverse order.
 #include <windows.h>
 
 #include <string>
@@ -23,34 +24,26 @@ void enterProgramFolder() {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   enterProgramFolder();
 
-  // The process ends in ExitProcess, from inside the window: what the window
-  // uses lives as long as the process.
-  static qelvo::WindowsInputActions input(GetCurrentThreadId());
-  static qelvo::HotkeyPoll hotkeys(input);
-  static qelvo::MainWindow window(qelvo::MainWindowServices{.input = input,
-                                                           .messages = qelvo::systemMessages(),
-                                                           .endProgram =
-                                                               [] {
-                                                                 hotkeys.stop();
-                                                                 input.finishSending();  // a release still on its way
-                                                                 ExitProcess(0);
-                                                               },
-                                                           .hotkeys = &hotkeys,
-                                                           .openUpdateNotice = {}});
+  qelvo::WindowsInputActions input;
+  qelvo::HotkeyPoll hotkeys(input);
+  qelvo::MessagesFromOwnThread runMessages(qelvo::systemMessages());
+  // Every way out (close box, 退出) ends the run and the poll, releases what the
+  // run holds and takes the tray icon away, then ends this loop.
+  qelvo::MainWindow window(qelvo::MainWindowServices{.input = input,
+                                                     .messages = qelvo::systemMessages(),
+                                                     .endProgram = [] { PostQuitMessage(0); },
+                                                     .hotkeys = &hotkeys,
+                                                     .runMessages = &runMessages});
   HWND hwnd = window.create(instance);
-  if (!hwnd) {
-    hotkeys.stop();
-    return 1;
-  }
+  if (!hwnd) return 1;
   ShowWindow(hwnd, SW_SHOW);
   UpdateWindow(hwnd);
 
-  MSG msg;
+  MSG msg{};
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (window.handleWindowKey(msg) || IsDialogMessageW(hwnd, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  hotkeys.stop();
   return static_cast<int>(msg.wParam);
 }

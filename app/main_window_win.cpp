@@ -17,6 +17,7 @@
 #include "notices/notice_addresses.h"
 #include "notices/startup_notices_win.h"
 #include "notices/update_notice_window_win.h"
+#include "platform/message_box_win.h"
 #include "platform/system_functions_win.h"
 #include "script/text.h"
 #include "scriptfiles/script_file.h"
@@ -44,12 +45,8 @@ constexpr UINT kScriptMessage = WM_APP + 4;
 // Posted to itself when the controls are made: the hold row, which lies off
 // the window, is made once the window has shown.
 constexpr UINT kHoldRowMessage = WM_APP + 5;
-// Posted by the Home key's firing: the captured position goes into the coordinate box.
-constexpr UINT kCapturedMessage = WM_APP + 6;
 // Posted to itself when it is shown: a notice that waited for that opens.
 constexpr UINT kShownMessage = WM_APP + 7;
-// Posted by the End key's firing while a recording goes on.
-constexpr UINT kEndRecordingMessage = WM_APP + 8;
 
 // What run control switches, in the order in which it switches them.
 constexpr Control kEditorControls[] = {
@@ -158,9 +155,12 @@ HICON loadAppIcon(HINSTANCE instance, int size) {
 }  // namespace
 
 MainWindow::MainWindow(MainWindowServices services)
-    : services_(std::move(services)), runner_(script_, *this, services_.input, services_.messages) {}
+    : services_(std::move(services)),
+      runner_(script_, *this, services_.input,
+              services_.runMessages != nullptr ? *services_.runMessages : services_.messages) {}
 
 MainWindow::~MainWindow() {
+  runner_.shutDown();  // before the members that the run thread's posts read
   if (startupReads_) startupReads_->stopPosting();
   if (hwnd_) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
@@ -214,7 +214,6 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return onNotify(*reinterpret_cast<const NMHDR*>(lParam));
     case kRunStateMessage:
     case kScriptMessage:
-    case kCapturedMessage:
       onUiThread(message);
       return 0;
     case WM_CTLCOLORSTATIC: {
@@ -234,9 +233,6 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       if (tray_) tray_->onCallback(lParam);
-      return 0;
-    case kEndRecordingMessage:
-      endRecording();
       return 0;
     case kHoldRowMessage:
       createHoldRow();
@@ -378,8 +374,8 @@ void MainWindow::onStartupRead(WPARAM result, LPARAM value) {
 }
 
 void MainWindow::openPendingUpdateNotice() {
-  // Modal over a visible window, and never inside a run: its modal loop would
-  // hold a run of the Run button until the user closed it.
+  // Modal over a visible window, and never during a run: it would take the
+  // Stop button away from the user until they closed it.
   if (!updateNoticePending_ || ending_ || runner_.running() || !IsWindowVisible(hwnd_)) return;
   updateNoticePending_ = false;
   if (services_.openUpdateNotice) {
@@ -445,37 +441,24 @@ void MainWindow::onCommand(int id, int code) {
 }
 
 void MainWindow::endProgram() {
-  if (ending_.exchange(true)) return;
+  if (std::exchange(ending_, true)) return;
+  // No new press first: neither key fires from here.
+  if (services_.hotkeys) services_.hotkeys->stop();
   // A read still pending is not waited for: it ends with the process.
   if (startupReads_) startupReads_->stopPosting();
-  // A key held down by a hold line must not stay down after we are gone.
-  runner_.releaseHeldInput();
   // The hooks go; what was recorded is dropped, never kept anywhere.
   recorder_.reset();
   recording_ = false;
+  // The run ends at once and lets go of everything it holds, before we are gone.
+  runner_.shutDown();
   if (tray_) tray_->removeIcon();
   if (services_.endProgram) services_.endProgram();
 }
 
 void MainWindow::capturePosition() {
   const ScreenPoint at = services_.input.cursorPosition();
-  {
-    std::lock_guard lock(capturedMutex_);
-    captured_ = at;
-  }
-  // The box is written on the UI thread; the message box is this thread's own.
-  onUiThread(kCapturedMessage);
-  services_.messages.show(kCaptureMessage);
-}
-
-ScreenPoint MainWindow::capturedPosition() const {
-  std::lock_guard lock(capturedMutex_);
-  return captured_;
-}
-
-void MainWindow::showCapturedPosition() {
-  const ScreenPoint at = capturedPosition();
   SetWindowTextW(control(Control::CoordinateBox), widen(decimalText(at.x) + "," + decimalText(at.y)).c_str());
+  showWithoutWaiting(services_.messages, std::string(kCaptureMessage));
 }
 
 std::string MainWindow::controlText(Control id) const { return narrow(windowText(control(id))); }
@@ -530,8 +513,6 @@ void MainWindow::onUiThread(UINT message) {
   }
   if (message == kRunStateMessage) {
     showRunState();
-  } else if (message == kCapturedMessage) {
-    showCapturedPosition();
   } else {
     showScript();
   }
@@ -554,8 +535,8 @@ void MainWindow::showRunState() {
       if (tray_) tray_->setTip(L"Qelvo");
     }
   }
-  // Also when the window never showed the run: a run on End's thread can start
-  // and end before the window gets to either post, with a notice waiting for it.
+  // Also when the window never showed the run: a run can start and end before
+  // the window gets to either post, with a notice waiting for it.
   if (!running) openPendingUpdateNotice();
 }
 
@@ -659,26 +640,20 @@ void MainWindow::runListCommand(ListCommand command) {
 
 void MainWindow::onEndKey() {
   if (recording_) {
-    PostMessageW(hwnd_, kEndRecordingMessage, 0, 0);
-    return;
+    endRecording();
+  } else {
+    runner_.toggleRun();
   }
-  runner_.toggleRun();
 }
 
 void MainWindow::startRecording() {
   if (recording_ || ending_ || runner_.running() || !tray_) return;
   auto recorder = std::make_unique<InputRecorder>(services_.input, services_.recording);
-  // From here End ends the recording; a run End started just before wins.
-  recording_ = true;
-  if (runner_.running()) {
-    recording_ = false;
-    return;
-  }
   if (!recorder->start()) {
-    recording_ = false;
     services_.messages.show(kRecordingRefusedMessage);
     return;
   }
+  recording_ = true;
   recorder_ = std::move(recorder);
   if (!recordingIcon_) recordingIcon_ = makeRecordingIcon(systemMetricForDpi(SM_CXSMICON, windowDpi(nullptr)));
   tray_->setTip(L"Qelvo \u2014 " + widen("正在录制，按 End 结束"));

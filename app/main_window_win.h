@@ -1,9 +1,8 @@
 #pragma once
 // The start-up window: the line editor, the script list, run control, save/load
 // and the tray button. The script and the run state live in memory (the model
-// and the runner); the window mirrors them on the UI thread. Other threads (the
-// hotkeys' firings) only post to it and never wait for it; the message boxes they
-// show are their own.
+// and the runner); the window mirrors them on the UI thread. The run thread only
+// posts to it and never waits for it; the window only makes requests of the run.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -35,9 +34,10 @@ class StartupReads;
 
 struct MainWindowServices {
   InputActions& input;
+  // The window's own messages, shown on its thread.
   MessageSink& messages;
-  // The last step of every way out; the window has released a held key and
-  // removed its tray icon before. The program ends the process here.
+  // The last step of every way out; the run has ended, everything it held is
+  // released and the tray icon is gone. The program ends its message loop here.
   std::function<void()> endProgram;
   // The start-up sequence's steps that reach outside the window: the hotkeys,
   // the skin and the notices. Tests of the window alone leave them out.
@@ -54,6 +54,8 @@ struct MainWindowServices {
   std::function<std::optional<std::string>(std::string_view line)> editLine = nullptr;
   // How a recording listens (tests keep their own injected input).
   InputRecorder::Options recording{};
+  // The run's messages, shown while the run waits for them; none: `messages`.
+  MessageSink* runMessages = nullptr;
 };
 
 // The script list's commands, from its context menu and its keys. The value is
@@ -87,9 +89,9 @@ class MainWindow final : public RunnerView {
   ScriptRunner& runner() { return runner_; }
   ScriptModel& script() { return script_; }
 
-  // The Home key's work, on its worker thread.
+  // The Home key's work: the pointer's position into the coordinate box, and a
+  // message on a thread of its own, so that the window stays usable while it shows.
   void capturePosition();
-  ScreenPoint capturedPosition() const;
 
   // Posted by the worker that reads the notice pages, once per result.
   static constexpr UINT kStartupReadMessage = WM_APP + 1;
@@ -109,11 +111,10 @@ class MainWindow final : public RunnerView {
   void startRecording();
   void endRecording();
   bool recording() const { return recording_; }
-  // The End key's work, on its firing thread: ends a recording (from the UI
-  // thread, posted), otherwise starts or stops a run.
+  // The End key's work: ends a recording, otherwise starts or stops a run.
   void onEndKey();
 
-  // RunnerView, any thread.
+  // RunnerView, any thread: from memory, so that the run never waits for the window.
   std::string repeatText() override;
   void runStateChanged() override;
 
@@ -137,7 +138,6 @@ class MainWindow final : public RunnerView {
   void onUiThread(UINT message);
   void showRunState();
   void showScript();
-  void showCapturedPosition();
 
   static LRESULT CALLBACK listProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self);
   // A key in the list: the command it stands for, if any.
@@ -167,16 +167,14 @@ class MainWindow final : public RunnerView {
   std::unique_ptr<TrayIcon> tray_;
   SkinLoader skin_;
   std::shared_ptr<StartupReads> startupReads_;  // the notice pages, read on a worker
-  // What the hotkeys do, each firing on a thread of its own: Home captures the
-  // pointer's position, End starts or stops a run.
+  // What the hotkeys do: Home captures the pointer's position, End starts or
+  // stops a run.
   HotkeyAction homeKey_{[this](int32_t) { capturePosition(); }};
   HotkeyAction endKey_{[this](int32_t) { onEndKey(); }};
   std::unique_ptr<InputRecorder> recorder_;  // UI thread only
-  std::atomic<bool> recording_{false};
+  bool recording_ = false;  // UI thread only
   UniqueIcon recordingIcon_;
-  mutable std::mutex capturedMutex_;
-  ScreenPoint captured_;
-  std::atomic<bool> ending_{false};
+  bool ending_ = false;  // UI thread only
   // UI thread only: an update notice that came during a run or while hidden.
   bool updateNoticePending_ = false;
   // The repeat box's text, kept on every edit so that a run never asks the box.

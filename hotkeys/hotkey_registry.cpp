@@ -44,7 +44,7 @@ void HotkeyRegistry::pollHotkeys() noexcept {
                          (heldByUser(kLeftWindows) ? 8 : 0);
     if (std::fabs(static_cast<double>(r->modifierSet) - static_cast<double>(held)) > 1e-7) continue;
     if (r->secondKey != 0 && !down(r->secondKey)) continue;
-    platform_.startThread(*r->action, r->id);
+    platform_.fire(*r->action, r->id);
   }
 }
 

@@ -10,8 +10,8 @@
 
 namespace qelvo {
 
-// What a hotkey does, with what it acts on; started on a thread of its own with
-// the record's id. A registration compares actions by identity, so one object
+// What a hotkey does, with what it acts on; run on the polling thread with the
+// record's id. A registration compares actions by identity, so one object
 // stands for one callback, and it must outlive its registration.
 class HotkeyAction {
  public:
@@ -27,7 +27,7 @@ class HotkeyAction {
 
 struct HotkeyRecord {
   int32_t id;                  // 1000000 + 1-based position in the table
-  const HotkeyAction* action;  // started on a new thread with the id as its argument
+  const HotkeyAction* action;  // run with the id as its argument
   int32_t keyCode;             // virtual-key code of the main key
   int32_t modifierSet;         // Alt 1, Ctrl 2, Shift 4, left Windows 8; 0 = none may be held
   int32_t secondKey;           // virtual-key code that must be held too; 0 = none
@@ -42,8 +42,8 @@ class HotkeyPlatform {
   // Whether the program's own input holds the key down: then the key state shows
   // the program's key, not the user's.
   virtual bool heldByProgram(int32_t virtualKey) = 0;
-  // Starts the action on a new thread with the id as its argument; not tracked.
-  virtual void startThread(const HotkeyAction& action, int32_t id) = 0;
+  // Runs the action with the id on the polling thread, once the poll is over.
+  virtual void fire(const HotkeyAction& action, int32_t id) = 0;
   // Starts the 10 ms timer that calls pollHotkeys on the registering thread.
   virtual void startPollTimer() = 0;
 

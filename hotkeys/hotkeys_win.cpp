@@ -3,9 +3,7 @@
 #include <windows.h>
 
 #include <new>
-#include <utility>
 
-#include "base/unique_handle_win.h"
 
 namespace qelvo {
 namespace {
@@ -24,37 +22,9 @@ constexpr DWORD kUnheardSpellMs = 10000;
 constexpr int16_t kWentDownSinceLastRead = 0x0001;
 constexpr wchar_t kPollWindowClass[] = L"QelvoHotkeyPoll";
 
-// Under Wine a thread takes milliseconds to start, which would add to every
-// hotkey's reaction; so the thread of the next firing is started ahead and waits
-// for it. Each firing still runs on a thread of its own.
-struct Firing {
-  UniqueKernelHandle go{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
-  const HotkeyAction* action = nullptr;  // none: the thread ends unused
-  int32_t id = 0;
-};
-
-DWORD WINAPI runFiring(LPVOID parameter) noexcept {
-  std::unique_ptr<Firing> firing(static_cast<Firing*>(parameter));
-  WaitForSingleObject(firing->go.get(), INFINITE);
-  const HotkeyAction* action = firing->action;
-  const int32_t id = firing->id;
-  firing.reset();
-  if (action == nullptr) return 0;
-  try {
-    (*action)(id);
-  } catch (...) {
-    // No exception leaves a thread entry.
-  }
-  return 0;
-}
-
-// Starts a thread that waits for its firing; null when none can be started.
-Firing* startFiringThread() noexcept {
-  std::unique_ptr<Firing> firing(new (std::nothrow) Firing);
-  if (firing == nullptr || !firing->go) return nullptr;
-  UniqueKernelHandle thread(CreateThread(nullptr, 0, runFiring, firing.get(), 0, nullptr));
-  return thread ? firing.release() : nullptr;  // the thread owns it from here
-}
+// Posted to the poll's window for each firing: the action runs from the message
+// loop, never nested in the poll (an action may run a modal loop of its own).
+constexpr UINT kFireMessage = WM_APP + 1;
 
 }  // namespace
 
@@ -83,15 +53,8 @@ class HotkeyPoll::Platform final : public HotkeyPlatform {
 
   bool heldByProgram(int32_t virtualKey) override { return programInput_.holdsKey(virtualKey); }
 
-  void startThread(const HotkeyAction& action, int32_t id) override {
-    Firing* firing = std::exchange(next_, nullptr);
-    if (firing == nullptr) firing = startFiringThread();
-    if (firing != nullptr) {
-      firing->action = &action;
-      firing->id = id;
-      SetEvent(firing->go.get());  // the waiting thread owns it from here
-    }
-    next_ = startFiringThread();
+  void fire(const HotkeyAction& action, int32_t id) override {
+    PostMessageW(window_, kFireMessage, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&action));
   }
 
   void startPollTimer() override {
@@ -109,7 +72,6 @@ class HotkeyPoll::Platform final : public HotkeyPlatform {
   void hearKeyEvents(bool on) noexcept { deaf_ = !on; }
 
   void stop() noexcept {
-    if (Firing* next = std::exchange(next_, nullptr)) SetEvent(next->go.get());  // ends unused
     listen(false);
     if (window_ != nullptr) {
       KillTimer(window_, kPollTimerId);
@@ -135,8 +97,6 @@ class HotkeyPoll::Platform final : public HotkeyPlatform {
     } else if (listening_ && now - lastKeyEvent_ > kKeepPollingMs) {
       unheardPressSeen_ = false;
       setPeriod(kQuietPeriodMs);
-      // Not at registration: at program start the window comes first.
-      if (next_ == nullptr) next_ = startFiringThread();
     }
   }
 
@@ -167,6 +127,14 @@ class HotkeyPoll::Platform final : public HotkeyPlatform {
         self->onTick();
         return 0;
       }
+      if (message == kFireMessage) {
+        try {
+          (*reinterpret_cast<const HotkeyAction*>(lParam))(static_cast<int32_t>(wParam));
+        } catch (...) {
+          // No exception leaves a window procedure.
+        }
+        return 0;
+      }
       if (message == WM_INPUT && !self->deaf_) self->onKeyEvent();
       if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     }
@@ -192,7 +160,6 @@ class HotkeyPoll::Platform final : public HotkeyPlatform {
   DWORD lastKeyEvent_ = 0;
   bool unheardPressSeen_ = false;
   DWORD unheardPressAt_ = 0;
-  Firing* next_ = nullptr;  // owned by its waiting thread
 };
 
 HotkeyPoll::HotkeyPoll(const InputActions& programInput) : platform_(std::make_unique<Platform>(programInput)) {}

@@ -1,6 +1,7 @@
 #pragma once
 // The process's global hotkeys, polled on the thread that registers them (the UI
-// thread); a firing runs its action on a thread of its own with the record's id.
+// thread); a firing runs its action there too, from the message loop, with the
+// record's id.
 #include <cstdint>
 #include <memory>
 
@@ -25,7 +26,7 @@ class HotkeyPoll {
   // UI thread only. While a run injects input, the poll keeps to 10 ms instead of
   // waking on key events, which would then be the run's own keys.
   void setSteady(bool steady);
-  // UI thread only: the poll stops and the firing thread waiting ahead ends. The
+  // UI thread only: the poll stops, and firings not yet run are dropped. The
   // program's way out; the table stays until the object goes.
   void stop();
   // Test seam: keyboard events stop reaching the poll while it believes it hears

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <deque>
-
 #include "base/gbk_text_win.h"
 #include "base/gdi_win.h"
 #include "base/unique_handle_win.h"
@@ -57,11 +55,15 @@ class Deadline {
   int64_t end_ = 0;
 };
 
-void waitUntil(const Deadline& deadline) {
+// abort: an event that ends the wait at once when set; null for none.
+void waitUntil(const Deadline& deadline, HANDLE abort) {
+  const DWORD count = abort ? 1 : 0;
   for (DWORD left = deadline.remaining(); left > 0; left = deadline.remaining()) {
-    const DWORD result = MsgWaitForMultipleObjects(0, nullptr, FALSE, left, kWakeMask);
-    if (result == WAIT_OBJECT_0) {
+    const DWORD result = MsgWaitForMultipleObjects(count, &abort, FALSE, left, kWakeMask);
+    if (result == WAIT_OBJECT_0 + count) {
       pumpPendingMessages();
+    } else if (result == WAIT_OBJECT_0 && abort) {
+      return;
     } else if (result == WAIT_FAILED) {
       Sleep(left);  // no wait that pumps is left: keep the time, never spin
     }
@@ -90,23 +92,25 @@ thread_local ThreadWaitTimer t_waitTimer;
 // next line. What comes in the tail waits for the next pump, at most a line away.
 constexpr DWORD kQuietTailMs = 3;
 
-// Waits on the timer, pumping messages until the quiet tail; false when it
-// cannot be waited on.
-bool waitOnTimer(HANDLE timer, int32_t milliseconds, const Deadline& deadline) {
+// Waits on the timer (or until abort is set), pumping messages until the quiet
+// tail; false when it cannot be waited on.
+bool waitOnTimer(HANDLE timer, int32_t milliseconds, const Deadline& deadline, HANDLE abort) {
   LARGE_INTEGER due;
   due.QuadPart = static_cast<LONGLONG>(static_cast<double>(milliseconds) * -10000.0);
   if (!timer || !SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) return false;
+  const HANDLE handles[] = {timer, abort};
+  const DWORD count = abort ? 2 : 1;
   // A wait that is all tail lets the window answer at its start instead.
   if (deadline.remaining() <= kQuietTailMs) pumpPendingMessages();
   for (DWORD left = deadline.remaining(); left > kQuietTailMs; left = deadline.remaining()) {
-    const DWORD result = MsgWaitForMultipleObjects(1, &timer, FALSE, left - kQuietTailMs, kWakeMask);
-    if (result == WAIT_OBJECT_0) return true;
+    const DWORD result = MsgWaitForMultipleObjects(count, handles, FALSE, left - kQuietTailMs, kWakeMask);
+    if (result < WAIT_OBJECT_0 + count) return true;  // the time has come, or the way out
     if (result == WAIT_TIMEOUT) continue;
-    if (result != WAIT_OBJECT_0 + 1) return false;
+    if (result != WAIT_OBJECT_0 + count) return false;
     if (deadline.remaining() <= kQuietTailMs) break;  // woken late, already in the tail
     pumpPendingMessages();
   }
-  return WaitForSingleObject(timer, INFINITE) == WAIT_OBJECT_0;
+  return WaitForMultipleObjects(count, handles, FALSE, INFINITE) < WAIT_OBJECT_0 + count;
 }
 
 // The async key state may show a key's release some tens of milliseconds after
@@ -148,118 +152,14 @@ DWORD buttonFlag(MouseButton button, bool down) {
 
 }  // namespace
 
-// One thread without windows that sends the batches handed to it, in order. A
-// slim lock and a condition variable: the hand-over stays out of the server
-// under Wine.
-class WindowsInputActions::EventThread {
- public:
-  EventThread() : thread_(CreateThread(nullptr, 0, &EventThread::serve, this, 0, nullptr)) {}
-  ~EventThread() { finish(); }
-  bool started() const { return static_cast<bool>(thread_); }
-
-  // Sends what is left and ends the thread; batches handed over later are sent
-  // by the caller.
-  void finish() {
-    if (!thread_) return;
-    AcquireSRWLockExclusive(&lock_);
-    ending_ = true;
-    ReleaseSRWLockExclusive(&lock_);
-    WakeAllConditionVariable(&changed_);
-    WaitForSingleObject(thread_.get(), INFINITE);
-  }
-
-  // Queues a batch and returns its number once the batches before it have gone
-  // out: at most one batch waits, and the caller goes on while it is sent.
-  uint64_t hand(std::function<void()> send) {
-    AcquireSRWLockExclusive(&lock_);
-    if (ending_) {
-      ReleaseSRWLockExclusive(&lock_);
-      send();
-      return 0;  // waiting for it is waiting for what was handed over before
-    }
-    batches_.push_back(std::move(send));
-    const uint64_t number = ++handed_;
-    WakeAllConditionVariable(&changed_);
-    while (sent_ + 1 < number) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
-    ReleaseSRWLockExclusive(&lock_);
-    return number;
-  }
-
-  // Returns once the batch with the number has gone out; 0: every batch handed
-  // over so far. Never waits for batches handed over later, however many.
-  void waitFor(uint64_t number) {
-    AcquireSRWLockExclusive(&lock_);
-    if (number == 0) number = handed_;
-    while (sent_ < number) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
-    ReleaseSRWLockExclusive(&lock_);
-  }
-
- private:
-  static DWORD WINAPI serve(void* self) {
-    // A thread's first call that needs the display is slow under Wine: here,
-    // not in front of a run's first key.
-    MapVirtualKeyA(VK_SPACE, 0);
-    auto* events = static_cast<EventThread*>(self);
-    AcquireSRWLockExclusive(&events->lock_);
-    for (;;) {
-      while (events->batches_.empty() && !events->ending_) {
-        SleepConditionVariableSRW(&events->changed_, &events->lock_, INFINITE, 0);
-      }
-      if (events->batches_.empty()) break;
-      const std::function<void()> send = std::move(events->batches_.front());
-      events->batches_.pop_front();
-      ReleaseSRWLockExclusive(&events->lock_);
-      send();
-      AcquireSRWLockExclusive(&events->lock_);
-      ++events->sent_;
-      WakeAllConditionVariable(&events->changed_);
-    }
-    ReleaseSRWLockExclusive(&events->lock_);
-    return 0;
-  }
-
-  // Set up before the thread, which uses them from its first moment.
-  SRWLOCK lock_ = SRWLOCK_INIT;
-  CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;  // a batch handed over, sent, or the end
-  std::deque<std::function<void()>> batches_;             // under lock_, as the three below
-  uint64_t handed_ = 0;
-  uint64_t sent_ = 0;
-  bool ending_ = false;
-  UniqueKernelHandle thread_;
-};
-
-WindowsInputActions::WindowsInputActions(uint32_t windowThreadId)
-    : windowThreadId_(windowThreadId),
-      eventThread_(windowThreadId != 0 ? std::make_unique<EventThread>() : nullptr) {
-  // Without the thread each thread sends its own, late or not.
-  if (eventThread_ && !eventThread_->started()) eventThread_.reset();
-}
+WindowsInputActions::WindowsInputActions() : abort_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 WindowsInputActions::~WindowsInputActions() = default;
 
-void WindowsInputActions::sendEvents(std::function<void()> send) {
-  if (!eventThread_) return send();
-  if (GetCurrentThreadId() == windowThreadId_) {
-    eventThread_->hand(std::move(send));
-    return;
-  }
-  eventThread_->waitFor(0);  // after what the window thread handed over
-  send();
-}
+void WindowsInputActions::readyThread() { MapVirtualKeyA(VK_SPACE, 0); }
 
-void WindowsInputActions::sendThroughDisplay(std::function<void()> send) {
-  if (!eventThread_) return send();
-  const uint64_t number = eventThread_->hand(std::move(send));
-  if (GetCurrentThreadId() != windowThreadId_) eventThread_->waitFor(number);
-}
-
-void WindowsInputActions::onSender(const std::function<void()>& read) {
-  if (!eventThread_) return read();
-  eventThread_->waitFor(eventThread_->hand(read));
-}
-
-void WindowsInputActions::finishSending() {
-  if (eventThread_) eventThread_->finish();
+void WindowsInputActions::abortWaits() {
+  if (abort_) SetEvent(abort_.get());
 }
 
 void pumpPendingMessages() {
@@ -279,44 +179,50 @@ void pumpPendingMessages() {
 
 void waitPumpingByClock(int32_t milliseconds) {
   if (milliseconds <= 0) return;
-  waitUntil(Deadline(milliseconds));
+  waitUntil(Deadline(milliseconds), nullptr);
 }
 
-void waitPumping(int32_t milliseconds) {
+namespace {
+
+void waitPumpingUnless(int32_t milliseconds, HANDLE abort) {
   // A due time of 0 or in the past is signalled at once: nothing to wait for.
   if (milliseconds <= 0) return;
   const Deadline deadline(milliseconds);
   bool waited = false;
   if (!t_waitTimer.inUse) {
     t_waitTimer.inUse = true;
-    waited = waitOnTimer(t_waitTimer.timer.get(), milliseconds, deadline);
+    waited = waitOnTimer(t_waitTimer.timer.get(), milliseconds, deadline, abort);
     t_waitTimer.inUse = false;
   } else {
     const UniqueKernelHandle own = createTimer();
-    waited = waitOnTimer(own.get(), milliseconds, deadline);
+    waited = waitOnTimer(own.get(), milliseconds, deadline, abort);
   }
   // No timer, or none that can be waited on: the full time all the same.
-  if (!waited) waitUntil(deadline);
+  if (!waited) waitUntil(deadline, abort);
 }
+
+}  // namespace
+
+void waitPumping(int32_t milliseconds) { waitPumpingUnless(milliseconds, nullptr); }
+
+void WindowsInputActions::waitPumping(int32_t milliseconds) { waitPumpingUnless(milliseconds, abort_.get()); }
 
 void WindowsInputActions::keyDown(int32_t virtualKey, bool extended) {
   pressKey(virtualKey, extended);
-  qelvo::waitPumping(50);
+  waitPumping(50);
 }
 
 void WindowsInputActions::keyUp(int32_t virtualKey, bool extended) {
   releaseKey(virtualKey, extended);
-  qelvo::waitPumping(50);
+  waitPumping(50);
 }
 
 void WindowsInputActions::tapKey(int32_t virtualKey) {
   const auto vk = static_cast<BYTE>(virtualKey);
   held_[keySlot(virtualKey)].store(true);  // a poll between the two events sees it as ours
-  sendEvents([this, vk] {
-    keybd_event(vk, 0, 0, 0);
-    keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
-    markReleased(vk);
-  });
+  keybd_event(vk, 0, 0, 0);
+  keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
+  markReleased(vk);
 }
 
 void WindowsInputActions::markReleased(int32_t virtualKey) {
@@ -335,97 +241,62 @@ bool WindowsInputActions::holdsKey(int32_t virtualKey) const {
 
 void WindowsInputActions::clickMouse(MouseButton button) {
   if (button == MouseButton::Left) {
-    sendEvents([] {
-      mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
-      mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
-    });
+    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
   } else if (button == MouseButton::Right) {
-    sendEvents([] {
-      mouse_event(MOUSEEVENTF_RIGHTDOWN, 0, 0, 0, 0);
-      mouse_event(MOUSEEVENTF_RIGHTUP, 0, 0, 0, 0);
-    });
+    mouse_event(MOUSEEVENTF_RIGHTDOWN, 0, 0, 0, 0);
+    mouse_event(MOUSEEVENTF_RIGHTUP, 0, 0, 0, 0);
   }
 }
 
-// In line with the events: a click handed over before the move lands where the pointer was.
-void WindowsInputActions::moveCursor(int32_t x, int32_t y) {
-  sendThroughDisplay([x, y] { SetCursorPos(x, y); });
-}
+void WindowsInputActions::moveCursor(int32_t x, int32_t y) { SetCursorPos(x, y); }
 
 void WindowsInputActions::pressKey(int32_t virtualKey, bool extended) {
   held_[keySlot(virtualKey)].store(true);  // before the key state can show it
-  sendThroughDisplay([virtualKey, extended] { sendKey(virtualKey, extended ? KEYEVENTF_EXTENDEDKEY : 0); });
+  sendKey(virtualKey, extended ? KEYEVENTF_EXTENDEDKEY : 0);
 }
 
 void WindowsInputActions::releaseKey(int32_t virtualKey, bool extended) {
-  sendThroughDisplay([this, virtualKey, extended] {
-    sendKey(virtualKey, KEYEVENTF_KEYUP | (extended ? KEYEVENTF_EXTENDEDKEY : 0));
-    markReleased(virtualKey);
-  });
+  sendKey(virtualKey, KEYEVENTF_KEYUP | (extended ? KEYEVENTF_EXTENDEDKEY : 0));
+  markReleased(virtualKey);
 }
 
-void WindowsInputActions::pressButton(MouseButton button) {
-  sendEvents([button] { sendMouse(buttonFlag(button, true)); });
-}
+void WindowsInputActions::pressButton(MouseButton button) { sendMouse(buttonFlag(button, true)); }
 
-void WindowsInputActions::releaseButton(MouseButton button) {
-  sendEvents([button] { sendMouse(buttonFlag(button, false)); });
-}
+void WindowsInputActions::releaseButton(MouseButton button) { sendMouse(buttonFlag(button, false)); }
 
 void WindowsInputActions::turnWheel(int32_t notches) {
   // One event per notch, as a wheel that clicks sends them.
   const auto delta = static_cast<DWORD>(notches > 0 ? WHEEL_DELTA : -WHEEL_DELTA);
-  sendEvents([notches, delta] {
-    for (int32_t n = notches > 0 ? notches : -notches; n > 0; --n) sendMouse(MOUSEEVENTF_WHEEL, delta);
-  });
+  for (int32_t n = notches > 0 ? notches : -notches; n > 0; --n) sendMouse(MOUSEEVENTF_WHEEL, delta);
 }
 
 void WindowsInputActions::typeText(std::string_view gbkText) {
-  // A long text must not hold up the window of a run on the UI thread: its
-  // messages are handled at least every 10 ms of typing, as between lines.
-  constexpr int64_t kPumpEveryMicroseconds = 10000;
-  constexpr size_t kClockEveryCharacters = 16;  // a millisecond or two of typing
-  int64_t lastPump = microsecondsNow();
-  const std::wstring text = widen(gbkText);
   // Each UTF-16 unit as its own down and up: a character outside the keyboard
   // layout arrives as WM_CHAR all the same, and a surrogate pair as its two halves.
-  // Sent in batches, with a look at the clock between two.
-  for (size_t from = 0; from < text.size(); from += kClockEveryCharacters) {
-    sendEvents([batch = text.substr(from, kClockEveryCharacters)] {
-      for (const wchar_t unit : batch) {
-        INPUT records[2]{};
-        for (INPUT& record : records) {
-          record.type = INPUT_KEYBOARD;
-          record.ki.wScan = static_cast<WORD>(unit);
-          record.ki.dwFlags = KEYEVENTF_UNICODE;
-        }
-        records[1].ki.dwFlags |= KEYEVENTF_KEYUP;
-        SendInput(2, records, sizeof(INPUT));
-      }
-    });
-    const int64_t now = microsecondsNow();
-    if (now - lastPump >= kPumpEveryMicroseconds) {
-      pumpPendingMessages();
-      lastPump = now;
+  for (const wchar_t unit : widen(gbkText)) {
+    INPUT records[2]{};
+    for (INPUT& record : records) {
+      record.type = INPUT_KEYBOARD;
+      record.ki.wScan = static_cast<WORD>(unit);
+      record.ki.dwFlags = KEYEVENTF_UNICODE;
     }
+    records[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+    SendInput(2, records, sizeof(INPUT));
   }
 }
 
 std::optional<uint32_t> WindowsInputActions::screenColour(int32_t x, int32_t y) {
   COLORREF pixel = CLR_INVALID;
-  onSender([&] {
-    const WindowDC screen(nullptr);
-    if (screen.get()) pixel = GetPixel(screen.get(), x, y);
-  });
+  const WindowDC screen(nullptr);
+  if (screen.get()) pixel = GetPixel(screen.get(), x, y);
   if (pixel == CLR_INVALID) return std::nullopt;
   return (uint32_t{GetRValue(pixel)} << 16) | (uint32_t{GetGValue(pixel)} << 8) | GetBValue(pixel);
 }
 
-void WindowsInputActions::waitPumping(int32_t milliseconds) { qelvo::waitPumping(milliseconds); }
-
 ScreenPoint WindowsInputActions::cursorPosition() {
   POINT p{};
-  onSender([&p] { GetCursorPos(&p); });
+  GetCursorPos(&p);
   return {p.x, p.y};
 }
 
@@ -439,7 +310,5 @@ int64_t WindowsInputActions::microsecondsNow() {
   QueryPerformanceCounter(&now);
   return now.QuadPart / frequency * 1000000 + now.QuadPart % frequency * 1000000 / frequency;
 }
-
-void WindowsInputActions::pumpMessages() { pumpPendingMessages(); }
 
 }  // namespace qelvo

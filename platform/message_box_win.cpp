@@ -2,9 +2,40 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <new>
+
 #include "base/gbk_text_win.h"
 
 namespace qelvo {
+
+namespace {
+
+struct PendingMessage {
+  MessageSink& messages;
+  std::string text;
+};
+
+DWORD WINAPI showPending(LPVOID parameter) noexcept {
+  const std::unique_ptr<PendingMessage> message(static_cast<PendingMessage*>(parameter));
+  try {
+    message->messages.show(message->text);
+  } catch (...) {
+    // No exception leaves a thread entry.
+  }
+  return 0;
+}
+
+// The thread's handle, or null when none could be started.
+UniqueKernelHandle startShowing(MessageSink& messages, std::string text) {
+  std::unique_ptr<PendingMessage> message(new (std::nothrow) PendingMessage{messages, std::move(text)});
+  if (!message) return UniqueKernelHandle();
+  UniqueKernelHandle thread(CreateThread(nullptr, 0, showPending, message.get(), 0, nullptr));
+  if (thread) message.release();  // the thread owns it from here
+  return thread;
+}
+
+}  // namespace
 
 void TaskModalMessages::show(std::string_view gbkText) {
   MessageBoxW(nullptr, widen(gbkText).c_str(), L"信息：", MB_OK | MB_TASKMODAL);
@@ -13,6 +44,25 @@ void TaskModalMessages::show(std::string_view gbkText) {
 TaskModalMessages& systemMessages() {
   static TaskModalMessages instance;
   return instance;
+}
+
+MessagesFromOwnThread::MessagesFromOwnThread(MessageSink& shown)
+    : shown_(shown), abandoned_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+void MessagesFromOwnThread::show(std::string_view gbkText) {
+  if (abandoned_ && WaitForSingleObject(abandoned_.get(), 0) == WAIT_OBJECT_0) return;
+  const UniqueKernelHandle thread = startShowing(shown_, std::string(gbkText));
+  if (!thread) return shown_.show(gbkText);  // no thread to spare: this one shows it
+  const HANDLE ends[] = {thread.get(), abandoned_.get()};
+  WaitForMultipleObjects(abandoned_ ? 2 : 1, ends, FALSE, INFINITE);
+}
+
+void MessagesFromOwnThread::abandon() {
+  if (abandoned_) SetEvent(abandoned_.get());
+}
+
+bool showWithoutWaiting(MessageSink& messages, std::string gbkText) {
+  return static_cast<bool>(startShowing(messages, std::move(gbkText)));
 }
 
 }  // namespace qelvo

@@ -1,4 +1,8 @@
 #pragma once
+#include <string>
+#include <string_view>
+
+#include "base/unique_handle_win.h"
 #include "script/messages.h"
 
 namespace qelvo {
@@ -12,5 +16,24 @@ class TaskModalMessages final : public MessageSink {
 
 // Process-wide instance, usable from any thread.
 TaskModalMessages& systemMessages();
+
+// Shows each message from a thread of its own and waits for it: the caller (the
+// run thread) makes no window, and a thread that has had one sends input late
+// under Wine. On the way out the wait ends at once; the box ends with the process.
+class MessagesFromOwnThread final : public MessageSink {
+ public:
+  explicit MessagesFromOwnThread(MessageSink& shown);
+  void show(std::string_view gbkText) override;
+  void abandon() override;
+
+ private:
+  MessageSink& shown_;
+  UniqueKernelHandle abandoned_;
+};
+
+// Shows the message from a thread of its own and returns at once (Home's box:
+// each press its own, and the window stays usable meanwhile). False when no
+// thread could be started.
+bool showWithoutWaiting(MessageSink& messages, std::string gbkText);
 
 }  // namespace qelvo

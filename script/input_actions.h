@@ -1,6 +1,7 @@
 #pragma once
 // The runner's only road to the operating system: injected input, the pointer,
-// and a wait that keeps the waiting thread's window messages flowing.
+// and a wait that keeps the waiting thread's window messages flowing. Every call
+// works the same from whichever thread makes it.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -45,10 +46,13 @@ class InputActions {
   // released it, or only just): the key state then shows the program's key, not
   // the user's. Any thread.
   virtual bool holdsKey(int32_t virtualKey) const = 0;
-  // A steady clock, for the runner's yields between lines.
+  // A steady clock.
   virtual int64_t microsecondsNow() = 0;
-  // Processes the calling thread's pending messages as waitPumping does, without waiting.
-  virtual void pumpMessages() = 0;
+  // Readies the calling thread to send, ahead of its first event (a thread's
+  // first call that needs the display is slow under Wine).
+  virtual void readyThread() = 0;
+  // The way out: every wait, in progress or to come, returns at once.
+  virtual void abortWaits() = 0;
 
  protected:
   ~InputActions() = default;

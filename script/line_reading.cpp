@@ -96,11 +96,11 @@ std::string actionText(const RecognisedLine& step) {
     case LineKind::KeyRelease:
       return "松开 " + step.keyName;
     case LineKind::ButtonPress:
-      return "在鼠标所在处按下" + std::string(buttonWord(step.pointerButton)) + "不松开";
+      return "在鼠标所在处按下" + std::string(buttonWord(step.button)) + "不松开";
     case LineKind::ButtonRelease:
-      return "松开鼠标" + std::string(buttonWord(step.pointerButton));
+      return "松开鼠标" + std::string(buttonWord(step.button));
     case LineKind::DoubleClick:
-      return "在鼠标所在处双击" + std::string(buttonWord(step.pointerButton));
+      return "在鼠标所在处双击" + std::string(buttonWord(step.button));
     case LineKind::Wheel:
       return std::string(step.notches > 0 ? "滚轮向上" : "滚轮向下") + "滚动 " +
              number(step.notches > 0 ? step.notches : -step.notches) + " 格";

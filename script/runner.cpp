@@ -4,6 +4,7 @@
 #include "script/text.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,9 +15,6 @@ namespace {
 
 constexpr std::string_view kEmptyScriptMessage = "脚本内容为空，请先插入脚本再运行。";
 constexpr std::string_view kBadCoordinatesMessage = "脚本中存在错误的坐标值，请检查脚本并改正。";
-
-// A run on the UI thread lets its window answer at least this often.
-constexpr int64_t kYieldEveryMicroseconds = 10000;
 
 // A colour wait looks at its pixel this often.
 constexpr int32_t kColourLookEveryMilliseconds = 10;
@@ -61,185 +59,227 @@ class RecognisedLines {
 
 ScriptRunner::ScriptRunner(const ScriptList& script, RunnerView& view, InputActions& input,
                            MessageSink& messages)
-    : script_(script), view_(view), input_(input), messages_(messages) {}
+    : script_(script), view_(view), input_(input), messages_(messages), thread_([this] { serve(); }) {}
+
+ScriptRunner::~ScriptRunner() { shutDown(); }
 
 void ScriptRunner::startRun() {
-  if (!enterRunning(false)) return;
-  runPasses();
+  // Read before the lock: the model and the window answer under locks of their own.
+  const bool empty = script_.rowCount() < 1;
+  const int32_t passes = empty ? 0 : leadingInt(view_.repeatText());
+  {
+    std::lock_guard lock(lock_);
+    if (exiting_ || running_.load()) return;
+    if (empty) {
+      emptyMessageDue_ = true;
+    } else {
+      running_.store(true);
+      startDue_ = true;
+      startPasses_ = passes;
+    }
+  }
+  changed_.notify_all();
+  if (!empty) view_.runStateChanged();
 }
 
 void ScriptRunner::stopRun() {
   {
-    std::lock_guard lock(switch_);
+    std::lock_guard lock(lock_);
+    if (exiting_) return;
     running_.store(false);
+    startDue_ = false;
     remainingPasses_.store(0);
   }
   view_.runStateChanged();
 }
 
 void ScriptRunner::toggleRun() {
-  if (running_.load()) {
-    stopRun();
-  } else if (enterRunning(true)) {
-    runPasses();
-  }
-}
-
-bool ScriptRunner::enterRunning(bool fromToggle) {
-  if (script_.rowCount() < 1) {
-    messages_.show(kEmptyScriptMessage);
-    return false;
-  }
-  const int32_t passes = leadingInt(view_.repeatText());
-  bool started = false;
+  // Decided and done under one lock, so that a burst of toggles from many threads
+  // ends in the state that the last of them chose.
+  const bool empty = script_.rowCount() < 1;
+  const int32_t passes = empty ? 0 : leadingInt(view_.repeatText());
+  bool changed = true;
   {
-    std::lock_guard lock(switch_);
+    std::lock_guard lock(lock_);
+    if (exiting_) return;
     if (running_.load()) {
-      // Another start came first: a toggle then stops, as it would had it come
-      // second; a Run click on a stale window changes nothing.
-      if (!fromToggle) return false;
       running_.store(false);
+      startDue_ = false;
       remainingPasses_.store(0);
+    } else if (empty) {
+      emptyMessageDue_ = true;
+      changed = false;
     } else {
       running_.store(true);
-      remainingPasses_.store(passes);
-      started = true;
+      startDue_ = true;
+      startPasses_ = passes;
     }
   }
-  view_.runStateChanged();
-  return started;
+  changed_.notify_all();
+  if (changed) view_.runStateChanged();
+}
+
+void ScriptRunner::shutDown() {
+  {
+    std::lock_guard lock(lock_);
+    if (exiting_) return;
+    exiting_ = true;
+    running_.store(false);
+    startDue_ = false;
+    remainingPasses_.store(0);
+    abandoned_.store(true);
+  }
+  input_.abortWaits();
+  messages_.abandon();
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+bool ScriptRunner::waitUntilIdle(std::chrono::milliseconds limit) {
+  std::unique_lock lock(lock_);
+  return changed_.wait_for(lock, limit, [this] { return exiting_ || (!busy_ && !startDue_ && !emptyMessageDue_); });
+}
+
+void ScriptRunner::serve() {
+  input_.readyThread();
+  std::unique_lock lock(lock_);
+  for (;;) {
+    changed_.wait(lock, [this] { return due(); });
+    if (exiting_) break;
+    busy_ = true;
+    if (emptyMessageDue_) {
+      emptyMessageDue_ = false;
+      lock.unlock();
+      messages_.show(kEmptyScriptMessage);
+      lock.lock();
+    } else {
+      startDue_ = false;
+      remainingPasses_.store(startPasses_);
+      lock.unlock();
+      try {
+        runPasses();
+      } catch (...) {
+        // Out of memory on a huge line, say: the run ends here like a stopped one.
+      }
+      // Nothing the run pressed stays down once it ends, however it ended.
+      releasePressed();
+      currentRow_.store(-1, std::memory_order_relaxed);
+      lock.lock();
+      // The run found no pass due: idle, unless a start that came since is waiting
+      // for this moment, which then owns the state.
+      if (!startDue_ && !exiting_) running_.store(false);
+      remainingPasses_.store(0);
+      lock.unlock();
+      view_.runStateChanged();
+      lock.lock();
+    }
+    busy_ = false;
+    changed_.notify_all();
+  }
 }
 
 void ScriptRunner::runPasses() {
-  const uint64_t run = ++lastRun_;
-  int64_t lastYield = input_.microsecondsNow();
   RecognisedLines lines;
   int32_t pass = 0;
   // A loop, not a recursion: 999999 passes must cost what one pass costs.
-  for (;;) {
-    if (remainingPasses_.load() < 1) break;
+  while (remainingPasses_.load() >= 1 && !abandoned_.load()) {
     currentPass_.store(++pass, std::memory_order_relaxed);
     const int rows = script_.rowCount();
-    for (int row = 0; row < rows; ++row) {
+    for (int row = 0; row < rows && !abandoned_.load(); ++row) {
       currentRow_.store(row, std::memory_order_relaxed);
-      // Stop, End and painting must work even in a script without waits.
-      const int64_t now = input_.microsecondsNow();
-      if (now - lastYield >= kYieldEveryMicroseconds) {
-        input_.pumpMessages();
-        lastYield = now;
-      }
       const RecognisedLines::Line& line = lines.find(script_.rowText(row));
-      // A wait pumps as it goes: no yield is due right after it, where it would
-      // stand between the wait's end and the next line's key.
-      if (executeLine(line.step, line.key, run)) lastYield = input_.microsecondsNow();
+      executeLine(line.step, line.key);
     }
     // A concurrent stop's 0 only goes further below 1; it is never undone.
     remainingPasses_.fetch_sub(1);
   }
-  // Nothing this run pressed stays down once it ends, stopped or not.
-  releasePressed(run);
-  currentRow_.store(-1, std::memory_order_relaxed);
-  // The pass boundary found no pass due: stop, unless a start that came since
-  // has set a new count, which then owns the state.
-  bool ended = false;
-  {
-    std::lock_guard lock(switch_);
-    if (remainingPasses_.load() < 1) {
-      ended = running_.exchange(false);
-      remainingPasses_.store(0);
-    }
-  }
-  if (ended) view_.runStateChanged();
 }
 
-bool ScriptRunner::executeLine(const RecognisedLine& step, const KeyName* key, uint64_t run) {
-  if (!step.complete || step.fault != LineFault::None) return false;
+void ScriptRunner::executeLine(const RecognisedLine& step, const KeyName* key) {
+  if (!step.complete || step.fault != LineFault::None) return;
   switch (step.kind) {
-    case LineKind::Hold: {
-      if (key == nullptr) {
+    case LineKind::Hold:
+      if (key != nullptr) {
+        holdKey(*key, step.seconds);
+      } else {
         // A name beyond the 55 or a chord: the keys with their own flags, held
         // as the modifiers are, then let go the last first.
-        pressChord(step.chord, run);
+        pressChord(step.chord);
         input_.waitPumping(holdMilliseconds(step.seconds));
         releaseChord(step.chord);
-        return true;
       }
-      // The key may be down from the moment keyDown is entered until keyUp has
-      // returned, so that is the span in which an exit must release it. A hold
-      // nested in another run's wait hands the outer key back when it ends.
-      const int32_t outer = heldKey_.exchange(key->code);
-      input_.keyDown(key->code, key->holdExtended);
-      input_.waitPumping(holdMilliseconds(step.seconds));
-      input_.keyUp(key->code, false);
-      int32_t mine = key->code;
-      heldKey_.compare_exchange_strong(mine, outer);
-      return true;
-    }
+      return;
     case LineKind::Tap:
       if (key != nullptr) {
         input_.tapKey(key->code);
       } else {
-        pressChord(step.chord, run);
+        pressChord(step.chord);
         releaseChord(step.chord);
       }
-      return false;
+      return;
     case LineKind::Click:
       input_.clickMouse(step.button);
-      return false;
+      return;
     case LineKind::Delay:
       input_.waitPumping(step.milliseconds);
-      return step.milliseconds > 0;
+      return;
     case LineKind::Move:
       if (step.badCoordinates) {
         messages_.show(kBadCoordinatesMessage);
       } else {
         input_.moveCursor(step.x, step.y);
       }
-      return false;
+      return;
     case LineKind::KeyPress:
-      pressChord(step.chord, run);
-      return false;
+      pressChord(step.chord);
+      return;
     case LineKind::KeyRelease:
       releaseChord(step.chord);
-      return false;
+      return;
     case LineKind::ButtonPress:
-      pressInput({run, true, static_cast<int32_t>(step.pointerButton), false});
-      return false;
+      pressInput({true, static_cast<int32_t>(step.button), false});
+      return;
     case LineKind::ButtonRelease:
-      releaseInput({run, true, static_cast<int32_t>(step.pointerButton), false});
-      return false;
+      releaseInput({true, static_cast<int32_t>(step.button), false});
+      return;
     case LineKind::DoubleClick:
-      input_.clickMouse(step.pointerButton);
-      input_.clickMouse(step.pointerButton);
-      return false;
+      input_.clickMouse(step.button);
+      input_.clickMouse(step.button);
+      return;
     case LineKind::Wheel:
       input_.turnWheel(step.notches);
-      return false;
-    case LineKind::RandomWait: {
-      const int32_t milliseconds = drawWait(step.fromMilliseconds, step.toMilliseconds);
-      input_.waitPumping(milliseconds);
-      return milliseconds > 0;
-    }
+      return;
+    case LineKind::RandomWait:
+      input_.waitPumping(drawWait(step.fromMilliseconds, step.toMilliseconds));
+      return;
     case LineKind::Text:
       input_.typeText(step.text);
-      return false;
+      return;
     case LineKind::ColourWait:
-      return waitForColour(step);
+      waitForColour(step);
+      return;
     case LineKind::None:
-      return false;
+      return;
   }
-  return false;
+}
+
+void ScriptRunner::holdKey(const KeyName& key, int32_t seconds) {
+  // In the list from before keyDown until keyUp has sent its event, the span in
+  // which the key may be down. The up event is never extended, as keyUp's is.
+  const PressedInput held{false, key.code, false};
+  pressed_.push_back(held);
+  input_.keyDown(key.code, key.holdExtended);
+  input_.waitPumping(holdMilliseconds(seconds));
+  input_.keyUp(key.code, false);
+  forget(held);
 }
 
 void ScriptRunner::pressInput(const PressedInput& input) {
-  {
-    // Before the event, so that an exit meanwhile releases it; one entry per key.
-    std::lock_guard lock(pressedLock_);
-    const bool known = std::any_of(pressed_.begin(), pressed_.end(), [&](const PressedInput& p) {
-      return p.button == input.button && p.code == input.code;
-    });
-    if (!known) pressed_.push_back(input);
-  }
+  // Before the event, so that an end meanwhile releases it; one entry per key.
+  const bool known = std::any_of(pressed_.begin(), pressed_.end(), [&](const PressedInput& p) {
+    return p.button == input.button && p.code == input.code;
+  });
+  if (!known) pressed_.push_back(input);
   if (input.button) {
     input_.pressButton(static_cast<MouseButton>(input.code));
   } else {
@@ -254,31 +294,38 @@ void ScriptRunner::releaseInput(const PressedInput& input) {
   } else {
     input_.releaseKey(input.code, input.extended);
   }
-  std::lock_guard lock(pressedLock_);
+  forget(input);
+}
+
+void ScriptRunner::forget(const PressedInput& input) {
   const auto last = std::find_if(pressed_.rbegin(), pressed_.rend(), [&](const PressedInput& p) {
     return p.button == input.button && p.code == input.code;
   });
   if (last != pressed_.rend()) pressed_.erase(std::next(last).base());
 }
 
-void ScriptRunner::pressChord(const std::vector<KeyStroke>& chord, uint64_t run) {
-  for (const KeyStroke& key : chord) pressInput({run, false, key.code, key.extended});
+void ScriptRunner::pressChord(const std::vector<KeyStroke>& chord) {
+  for (const KeyStroke& key : chord) pressInput({false, key.code, key.extended});
 }
 
 void ScriptRunner::releaseChord(const std::vector<KeyStroke>& chord) {
-  for (auto key = chord.rbegin(); key != chord.rend(); ++key) releaseInput({0, false, key->code, key->extended});
+  for (auto key = chord.rbegin(); key != chord.rend(); ++key) releaseInput({false, key->code, key->extended});
 }
 
-void ScriptRunner::releasePressed(uint64_t run) {
-  std::vector<PressedInput> mine;
-  {
-    std::lock_guard lock(pressedLock_);
-    const auto kept = std::stable_partition(pressed_.begin(), pressed_.end(),
-                                            [&](const PressedInput& p) { return run != 0 && p.run != run; });
-    mine.assign(kept, pressed_.end());
-    pressed_.erase(kept, pressed_.end());
+void ScriptRunner::releasePressed() {
+  while (!pressed_.empty()) {
+    const PressedInput last = pressed_.back();
+    pressed_.pop_back();
+    try {
+      if (last.button) {
+        input_.releaseButton(static_cast<MouseButton>(last.code));
+      } else {
+        input_.releaseKey(last.code, last.extended);
+      }
+    } catch (...) {
+      // The rest are released all the same.
+    }
   }
-  for (auto input = mine.rbegin(); input != mine.rend(); ++input) releaseInput(*input);
 }
 
 void ScriptRunner::seedRandomWaits(uint64_t seed) {
@@ -291,31 +338,20 @@ int32_t ScriptRunner::drawWait(int32_t from, int32_t to) {
   return std::uniform_int_distribution<int32_t>(from, to)(waitDraws_);
 }
 
-bool ScriptRunner::waitForColour(const RecognisedLine& step) {
+void ScriptRunner::waitForColour(const RecognisedLine& step) {
   const int64_t start = input_.microsecondsNow();
-  bool waited = false;
   for (;;) {
-    if (input_.screenColour(step.x, step.y) == step.colour) return waited;
+    if (input_.screenColour(step.x, step.y) == step.colour) return;
     // A stopped run finishes its pass without waiting for a colour that may never come.
-    if (!running_.load()) return waited;
+    if (stopped()) return;
     int32_t pause = kColourLookEveryMilliseconds;
     if (step.limitMilliseconds >= 0) {
       const int64_t left = int64_t{step.limitMilliseconds} * 1000 - (input_.microsecondsNow() - start);
-      if (left <= 0) return waited;
+      if (left <= 0) return;
       if (left < int64_t{pause} * 1000) pause = static_cast<int32_t>((left + 999) / 1000);
     }
     input_.waitPumping(pause);
-    waited = true;
   }
-}
-
-void ScriptRunner::releaseHeldInput() {
-  // Through keyUp with its 50 ms wait: the event is in the system's queue once
-  // sent, so the wait costs only a moment on the way out, and keeping to the one
-  // injection path means an exit releases a key exactly as a hold line does.
-  const int32_t key = heldKey_.exchange(0);
-  if (key != 0) input_.keyUp(key, false);
-  releasePressed(0);
 }
 
 }  // namespace qelvo

@@ -1,12 +1,16 @@
 #pragma once
 // The script runner and its run control: passes over the script list, each line
-// recognised and performed as input; Run, Stop and the End key's toggle.
+// recognised and performed as input, on one thread of the runner's own; Run,
+// Stop and the End key's toggle are requests to it.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "script/input_actions.h"
@@ -15,8 +19,8 @@
 
 namespace qelvo {
 
-// The runner's view of the main window. Called from the UI thread or from a
-// hotkey worker thread; nothing here may wait for the UI thread.
+// The runner's view of the main window. Called from the thread that makes a
+// request and from the run thread; nothing here may wait for the window.
 class RunnerView {
  public:
   // The repeat box's text as the user last left it.
@@ -29,73 +33,96 @@ class RunnerView {
   ~RunnerView() = default;
 };
 
+// One run at a time, on the run thread. A start that comes while a stopped run
+// finishes its pass begins once that pass has ended; the state shown is running
+// from the moment of the request. Runs never nest and never overlap.
 class ScriptRunner {
  public:
+  // Starts the run thread. Messages are shown from it, and it waits for them.
   ScriptRunner(const ScriptList& script, RunnerView& view, InputActions& input, MessageSink& messages);
+  ~ScriptRunner();  // shutDown()
+  ScriptRunner(const ScriptRunner&) = delete;
+  ScriptRunner& operator=(const ScriptRunner&) = delete;
 
-  void startRun();   // returns when the run has ended; nothing when one is running
-  void stopRun();    // returns at once; the run ends at its pass boundary
-  void toggleRun();  // startRun when idle, otherwise stopRun; safe from many threads at once
+  // Requests, from any thread; each returns at once.
+  void startRun();   // nothing while a run is shown as running
+  void stopRun();    // idle at once; the run ends at its pass boundary
+  void toggleRun();  // startRun when shown idle, otherwise stopRun
 
+  // The way out: no request counts from here, the run ends at once (a wait in
+  // progress is cut short, no further line begins), everything it holds is
+  // released, the last pressed first, and the run thread has ended on return.
+  void shutDown();
+
+  // The state the window shows, and the one the runner is heading for.
   bool running() const { return running_.load(); }
+  int32_t remainingPasses() const { return remainingPasses_.load(); }
+  // Where a run is, for a window to show: the row being performed (-1 when no
+  // run goes on) and the pass, 1 for the first.
+  int32_t currentRow() const { return currentRow_.load(std::memory_order_relaxed); }
+  int32_t currentPass() const { return currentPass_.load(std::memory_order_relaxed); }
 
-  // Sends the key-up of a key that a hold line holds down right now, if any, and
-  // releases every key and button that a run pressed and has not released, the
-  // last pressed first. Called on every way out of the program, from any thread.
-  void releaseHeldInput();
+  // Returns once the run thread has nothing left to do (no run, no start due, no
+  // message), or false after the limit. For tests and benchmarks.
+  bool waitUntilIdle(std::chrono::milliseconds limit = std::chrono::minutes(1));
 
   // Random waits draw from this seed from now on (tests: a fixed seed).
   void seedRandomWaits(uint64_t seed);
 
-  int32_t remainingPasses() const { return remainingPasses_.load(); }
-
-  // Where a run is, for a window to show: the row being performed (-1 when no
-  // run goes on) and the pass, 1 for the first. Stored as the run goes, never
-  // waited on.
-  int32_t currentRow() const { return currentRow_.load(std::memory_order_relaxed); }
-  int32_t currentPass() const { return currentPass_.load(std::memory_order_relaxed); }
-
  private:
-  // The decide-and-switch of a start: false when a run is already on.
-  bool enterRunning(bool evenFromToggle);
-  void runPasses();
-  // A key or button that a run pressed and has not yet released.
+  // A key or button that the run pressed and has not yet released.
   struct PressedInput {
-    uint64_t run = 0;
     bool button = false;
-    int32_t code = 0;  // a virtual key, or a MouseButton's number
-    bool extended = false;
+    int32_t code = 0;           // a virtual key, or a MouseButton's number
+    bool extended = false;      // the flag its release carries
   };
 
-  // key: the step's key when it names one of the 55. True when the line waited.
-  bool executeLine(const RecognisedLine& step, const KeyName* key, uint64_t run);
+  void serve();
+  // Under lock_: whether the thread has work.
+  bool due() const { return exiting_ || startDue_ || emptyMessageDue_; }
+  void runPasses();
+  // key: the step's key when it names one of the 55.
+  void executeLine(const RecognisedLine& step, const KeyName* key);
+  void holdKey(const KeyName& key, int32_t seconds);
   void pressInput(const PressedInput& input);
   void releaseInput(const PressedInput& input);
-  void pressChord(const std::vector<KeyStroke>& chord, uint64_t run);
+  void pressChord(const std::vector<KeyStroke>& chord);
   void releaseChord(const std::vector<KeyStroke>& chord);
-  // Releases what the run pressed (every run's, for run 0), the last pressed first.
-  void releasePressed(uint64_t run);
+  void forget(const PressedInput& input);
+  // Releases what the run pressed, the last pressed first.
+  void releasePressed();
   int32_t drawWait(int32_t from, int32_t to);
-  // True when it waited at all.
-  bool waitForColour(const RecognisedLine& step);
+  void waitForColour(const RecognisedLine& step);
+  // The run is stopped or abandoned: a wait for a colour ends.
+  bool stopped() const { return remainingPasses_.load() < 1 || abandoned_.load(); }
 
   const ScriptList& script_;
   RunnerView& view_;
   InputActions& input_;
   MessageSink& messages_;
-  // Changed together under switch_, so that an idle state never goes with a
-  // pass count that another start stored after the stop; read without it.
-  std::mutex switch_;
+
+  std::mutex lock_;
+  std::condition_variable changed_;  // a request came, or the thread went idle
+  bool startDue_ = false;            // under lock_, as the three below
+  int32_t startPasses_ = 0;
+  bool emptyMessageDue_ = false;
+  bool exiting_ = false;
+  bool busy_ = false;                // a run or a message on the run thread
+  // Changed under lock_, read without it.
   std::atomic<bool> running_{false};
-  std::atomic<int32_t> remainingPasses_{0};
-  std::atomic<int32_t> heldKey_{0};  // virtual key a hold line has down, 0 for none
-  std::atomic<uint64_t> lastRun_{0};
-  std::mutex pressedLock_;  // never held while input is sent
+  std::atomic<int32_t> remainingPasses_{0};  // the run's own count; a stop makes it 0
+  std::atomic<bool> abandoned_{false};       // the way out: no further line
+
+  // Run thread only.
   std::vector<PressedInput> pressed_;
-  std::mutex drawLock_;
   std::mt19937_64 waitDraws_{std::random_device{}()};
+  std::mutex drawLock_;
+
   std::atomic<int32_t> currentRow_{-1};
   std::atomic<int32_t> currentPass_{0};
+
+  // Last: it starts with everything above in place.
+  std::thread thread_;
 };
 
 }  // namespace qelvo

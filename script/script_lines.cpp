@@ -261,7 +261,7 @@ void readPressOrRelease(std::string_view rest, bool press, RecognisedLine& r) {
     r.kind = press ? LineKind::ButtonPress : LineKind::ButtonRelease;
     const std::optional<MouseButton> button = buttonNamed(rest.substr(std::string_view("鼠标").size()), true);
     if (button) {
-      r.pointerButton = *button;
+      r.button = *button;
     } else {
       r.fault = LineFault::MissingButton;
     }
@@ -347,7 +347,7 @@ void readDoubleClick(std::string_view rest, RecognisedLine& r) {
   r.kind = LineKind::DoubleClick;
   const std::optional<MouseButton> button = buttonNamed(rest, false);
   if (button) {
-    r.pointerButton = *button;
+    r.button = *button;
   } else {
     r.fault = LineFault::MissingButton;
   }

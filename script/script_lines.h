@@ -121,7 +121,8 @@ struct RecognisedLine {
   LineFault fault = LineFault::None;
   std::string keyName;              // Hold, Tap
   int32_t seconds = 0;              // Hold
-  MouseButton button = MouseButton::Right;  // Click
+  // Click (左键 written or not), ButtonPress, ButtonRelease, DoubleClick.
+  MouseButton button = MouseButton::Left;
   int32_t milliseconds = 0;         // Delay
   bool badCoordinates = false;      // Move
   int32_t x = 0;                    // Move
@@ -129,7 +130,6 @@ struct RecognisedLine {
   // Hold and Tap of a name beyond the 55 or of a chord, KeyPress, KeyRelease:
   // the modifiers in their written order, the key last.
   std::vector<KeyStroke> chord;
-  MouseButton pointerButton = MouseButton::Left;  // ButtonPress, ButtonRelease, DoubleClick
   int32_t notches = 0;              // Wheel: above 0 away from the user (up)
   int32_t fromMilliseconds = 0;     // RandomWait, never above toMilliseconds
   int32_t toMilliseconds = 0;       // RandomWait

@@ -54,7 +54,7 @@ class ScriptedPlatform final : public HotkeyPlatform {
     return state;
   }
   bool heldByProgram(int32_t virtualKey) override { return heldByTheProgram.count(virtualKey) != 0; }
-  void startThread(const HotkeyAction& action, int32_t id) override { firings.push_back({poll, &action, id}); }
+  void fire(const HotkeyAction& action, int32_t id) override { firings.push_back({poll, &action, id}); }
   void startPollTimer() override { ++timersStarted; }
 };
 

@@ -24,7 +24,7 @@ std::string fieldsOf(const RecognisedLine& r) {
     case LineKind::ButtonPress:
     case LineKind::ButtonRelease:
     case LineKind::DoubleClick:
-      return "button " + std::to_string(static_cast<int>(r.pointerButton));
+      return "button " + std::to_string(static_cast<int>(r.button));
     case LineKind::Wheel:
       return "notches " + std::to_string(r.notches);
     case LineKind::RandomWait:

@@ -23,7 +23,8 @@ class QuietInput : public InputActions {
   ScreenPoint cursorPosition() override { return cursor; }
   bool holdsKey(int32_t) const override { return false; }
   int64_t microsecondsNow() override { return 0; }
-  void pumpMessages() override {}
+  void readyThread() override {}
+  void abortWaits() override {}
 
   ScreenPoint cursor;
 };
