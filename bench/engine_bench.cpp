@@ -79,12 +79,11 @@ void waitAccuracy() {
   std::printf("\n");
 }
 
-// The runner's own work per line: the real clock and message pump, taps that do nothing.
+// The runner's own work per line: the real clock, taps that do nothing.
 struct NoTaps final : test::QuietInput {
   WindowsInputActions real;
   void waitPumping(int32_t milliseconds) override { real.waitPumping(milliseconds); }
   int64_t microsecondsNow() override { return real.microsecondsNow(); }
-  void pumpMessages() override { real.pumpMessages(); }
 };
 
 // Lets the queued key messages reach the sink; returns how many did.
@@ -136,12 +135,15 @@ void runThroughput() {
     const char* name;
     std::vector<double> rates;
     int delivered = kLines * 2;
-  } ways[] = {{"runner, script in memory, yielding every 10 ms", {}},
+  } ways[] = {{"runner, script in memory, on its run thread", {}},
               {"bare SendInput loop, same events", {}},
               {"bare keybd_event loop, the runner's calls", {}}};
   auto trial = [&](int w) {
     const double start = nowMs();
-    if (w == kRunner) runner.startRun();
+    if (w == kRunner) {
+      runner.startRun();
+      runner.waitUntilIdle();
+    }
     if (w == kSendInput) bareSendInput(kLines);
     if (w == kKeybdEvent) bareKeybdEvent(kLines);
     const double rate = kLines * 1000.0 / (nowMs() - start);
@@ -179,11 +181,12 @@ void runThroughput() {
   for (int t = 0; t < 9; ++t) {
     const double start = nowMs();
     idleRunner.startRun();
+    idleRunner.waitUntilIdle();
     ownWork.push_back((nowMs() - start) * 1000.0 / kLines);
   }
   std::printf("\nA line's time, us (medians): the runner %.1f; the same two keybd_event calls in a bare loop %.1f;\n",
               1000.0 / median(ways[kRunner].rates) * 1000.0, 1000.0 / median(ways[kKeybdEvent].rates) * 1000.0);
-  std::printf("the runner's own work (row read under the lock, recognition, clock, yields; taps that do nothing) %.2f.\n",
+  std::printf("the runner's own work (row read under the lock, recognition; taps that do nothing) %.2f.\n",
               median(ownWork));
   std::printf("\nThe runner's rate over the bare loop's, the best of each way's four trials in a block, %%\n");
   std::printf("(one pair a block; 95 %% order-statistic intervals). Under Wine keybd_event is SendInput of one\n");

@@ -61,7 +61,8 @@ struct StampedInput final : InputActions {
   ScreenPoint cursorPosition() override { return real.cursorPosition(); }
   bool holdsKey(int32_t vk) const override { return real.holdsKey(vk); }
   int64_t microsecondsNow() override { return real.microsecondsNow(); }
-  void pumpMessages() override { real.pumpMessages(); }
+  void readyThread() override { real.readyThread(); }
+  void abortWaits() override { real.abortWaits(); }
 };
 
 struct Runner {
@@ -123,6 +124,7 @@ void randomWaitError() {
   const auto runLines = [](Runner& r, std::vector<double>& errors) {
     for (int g = 0; g < kGapsPerRound; ++g) {
       r.runner.startRun();
+      r.runner.waitUntilIdle();
       errors.push_back(r.input.tappedAt - r.input.waitStartedAt - r.input.waitAsked);
     }
   };
@@ -244,6 +246,7 @@ void colourWaitReaction() {
       ReleaseDC(nullptr, screen);
     } else {
       waiter.runner.startRun();
+      waiter.runner.waitUntilIdle();
       tappedAt = waiter.input.tappedAt;
     }
     changer.join();
@@ -295,6 +298,7 @@ void textRate() {
       bareLoop();
     } else {
       typist.runner.startRun();
+      typist.runner.waitUntilIdle();
     }
     const double rate = static_cast<double>(text.size()) * 1000.0 / (nowMs() - start);
     const double until = nowMs() + 5000;

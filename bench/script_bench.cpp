@@ -64,7 +64,7 @@ double timed(F work) {
 int main() {
   constexpr int kRows = 20000;
   constexpr int kTrials = 5;
-  qelvo::WindowsInputActions input(GetCurrentThreadId());  // the window's thread, as the program's
+  qelvo::WindowsInputActions input;
   NoMessages messages;
   qelvo::MainWindow window(qelvo::MainWindowServices{
       .input = input,
@@ -204,47 +204,43 @@ int main() {
   qelvo::bench::SinkWindow sink;
   pump();
   std::vector<double> byStop, byEnd, pass;
-  static std::atomic<double> stoppedAt{0};
-  for (int t = 0; t < kTrials; ++t) {
-    // Run button: the Stop click arrives as a posted message, handled by a yield.
-    HANDLE clicker = CreateThread(nullptr, 0, [](LPVOID w) -> DWORD {
-      Sleep(300);
-      auto* main = static_cast<qelvo::MainWindow*>(w);
-      stoppedAt = nowMs();
-      PostMessageW(main->hwnd(), WM_COMMAND, MAKEWPARAM(static_cast<int>(qelvo::Control::StopButton), BN_CLICKED),
-                   reinterpret_cast<LPARAM>(main->control(qelvo::Control::StopButton)));
-      return 0;
-    }, &window, 0, nullptr);
-    clickButton(qelvo::Control::RunButton);
-    byStop.push_back(nowMs() - stoppedAt.load());
-    WaitForSingleObject(clicker, INFINITE);
-    CloseHandle(clicker);
-
-    // End: the run on a worker thread, stopped by a second toggle.
-    static std::atomic<double> endedAt{0};
-    HANDLE worker = CreateThread(nullptr, 0, [](LPVOID w) -> DWORD {
-      static_cast<qelvo::MainWindow*>(w)->runner().toggleRun();
-      endedAt = nowMs();
-      return 0;
-    }, &window, 0, nullptr);
+  const auto runFor300Ms = [&] {
     const double began = nowMs();
     while (nowMs() - began < 300) pump();
+  };
+  for (int t = 0; t < kTrials; ++t) {
+    clickButton(qelvo::Control::RunButton);
+    runFor300Ms();
+    double stoppedAt = nowMs();
+    clickButton(qelvo::Control::StopButton);
+    window.runner().waitUntilIdle();
+    byStop.push_back(nowMs() - stoppedAt);
+    pump();
+
+    window.onEndKey();
+    runFor300Ms();
     stoppedAt = nowMs();
-    window.runner().toggleRun();
-    WaitForSingleObject(worker, INFINITE);
-    CloseHandle(worker);
-    byEnd.push_back(endedAt.load() - stoppedAt.load());
+    window.onEndKey();
+    window.runner().waitUntilIdle();
+    byEnd.push_back(nowMs() - stoppedAt);
     pump();
   }
   // One pass, measured alone: 1000 passes with nothing to stop them.
   SetWindowTextW(window.control(qelvo::Control::RepeatBox), L"1000");
-  for (int t = 0; t < kTrials; ++t) pass.push_back(timed([&] { clickButton(qelvo::Control::RunButton); }) / 1000.0);
+  for (int t = 0; t < kTrials; ++t) {
+    pass.push_back(timed([&] {
+                     clickButton(qelvo::Control::RunButton);
+                     window.runner().waitUntilIdle();
+                   }) /
+                   1000.0);
+    pump();
+  }
   std::printf("A run without waits (one tap line, 999999 passes) stopped 300 ms in: from Stop or End to the\n");
   std::printf("end of the run, ms, median / worst of %d.\n\n", kTrials);
   std::printf("| road | Qelvo | reference: one pass |\n|---|---:|---:|\n");
   std::printf("| Run button, stopped with Stop | %.2f / %.2f | %.3f |\n", median(byStop),
               *std::max_element(byStop.begin(), byStop.end()), median(pass));
-  std::printf("| End (a worker thread), stopped with End | %.2f / %.2f | %.3f |\n\n", median(byEnd),
+  std::printf("| End, stopped with End | %.2f / %.2f | %.3f |\n\n", median(byEnd),
               *std::max_element(byEnd.begin(), byEnd.end()), median(pass));
   return 0;
 }

@@ -78,8 +78,9 @@ void ScriptRunner::startRun() {
       startPasses_ = passes;
     }
   }
-  changed_.notify_all();
+  // The window first: from its own thread it then shows the run before the first line.
   if (!empty) view_.runStateChanged();
+  changed_.notify_all();
 }
 
 void ScriptRunner::stopRun() {
@@ -115,8 +116,8 @@ void ScriptRunner::toggleRun() {
       startPasses_ = passes;
     }
   }
-  changed_.notify_all();
   if (changed) view_.runStateChanged();
+  changed_.notify_all();
 }
 
 void ScriptRunner::shutDown() {

@@ -47,6 +47,7 @@ TEST(RunnerPosition, NamesTheRowAndPassBeingPerformedAndNoRowAfter) {
   watched = &runner;
   EXPECT_EQ(runner.currentRow(), -1);
   runner.startRun();
+  ASSERT_TRUE(runner.waitUntilIdle());
   const std::vector<std::vector<int32_t>> expected = {{0, 1, 2}, {2, 1, 2}, {0, 2, 1}, {2, 2, 1}};
   EXPECT_EQ(input.seen, expected);
   EXPECT_EQ(runner.currentRow(), -1);

@@ -3,6 +3,7 @@
 // every 10 ms and end at their limit or at a stop.
 #include "script/runner.h"
 
+#include "support/held_wait.h"
 #include "support/no_messages.h"
 #include "support/quiet_input.h"
 
@@ -37,12 +38,17 @@ struct RowsView final : RunnerView, ScriptList {
 
 // Every event that would reach the system, with a clock that only waits move.
 struct EventInput final : test::QuietInput {
-  Events events;
+  Events events;  // run thread; read once it is idle, or under mutex
+  std::mutex mutex;
   int64_t now = 0;
   std::function<uint32_t(int64_t now)> colourAt = [](int64_t) { return 0u; };
   std::function<void()> duringWait;
+  test::HeldWait* held = nullptr;  // set: every wait lasts until the way out
 
-  void add(std::string what) { events.push_back(std::move(what)); }
+  void add(std::string what) {
+    std::lock_guard lock(mutex);
+    events.push_back(std::move(what));
+  }
   static std::string key(int32_t vk, bool extended) { return std::to_string(vk) + (extended ? " ext" : ""); }
   void pressKey(int32_t vk, bool extended) override { add("press " + key(vk, extended)); }
   void releaseKey(int32_t vk, bool extended) override { add("release " + key(vk, extended)); }
@@ -60,8 +66,12 @@ struct EventInput final : test::QuietInput {
   }
   void waitPumping(int32_t ms) override {
     add("wait " + std::to_string(ms));
+    if (held) held->sit();
     if (ms > 0) now += ms;
     if (duringWait) duringWait();
+  }
+  void abortWaits() override {
+    if (held) held->abort();
   }
   int64_t microsecondsNow() override { return now * 1000; }
 };
@@ -78,6 +88,7 @@ struct ScriptRun {
   }
   Events start() {
     runner.startRun();
+    EXPECT_TRUE(runner.waitUntilIdle());
     return input.events;
   }
 };
@@ -166,37 +177,30 @@ TEST(RunnerSteps, AStoppedRunFinishesItsPassThenReleases) {
   EXPECT_FALSE(run.runner.running());
 }
 
-TEST(RunnerSteps, AnExitMidRunReleasesEverythingPressedOnce) {
-  ScriptRun run({"按下Ctrl键", "按住Alt键1秒", "按下鼠标左键", "延时1000毫秒"});
-  Events atExit;
+TEST(RunnerSteps, AnExitMidRunReleasesEverythingPressedOnceTheLastFirst) {
+  ScriptRun run({"按下Ctrl键", "按住Alt键1秒", "按下鼠标左键", "延时60000毫秒", "按键盘F1键一次"}, "999999");
+  test::HeldWait held;
   run.input.duringWait = [&] {
-    if (run.input.now != 2000) return;  // inside the delay, after the hold
-    const size_t before = run.input.events.size();
-    run.runner.releaseHeldInput();
-    atExit.assign(run.input.events.begin() + static_cast<std::ptrdiff_t>(before), run.input.events.end());
+    if (run.input.now == 1000) run.input.held = &held;  // the delay after the hold lasts
   };
-  const Events events = run.start();
-  EXPECT_EQ(atExit, (Events{"release button 1", "release 17"}));
-  // The run's own end finds nothing left to release.
-  ASSERT_GE(events.size(), 2u);
-  EXPECT_EQ(Events(events.end() - 2, events.end()), atExit);
+  run.runner.startRun();
+  held.waitUntilEntered();
+  run.runner.shutDown();
+  EXPECT_EQ(run.input.events, (Events{"press 17", "keyDown 18", "wait 1000", "keyUp 18", "press button 1",
+                                      "wait 60000", "release button 1", "release 17"}));
 }
 
-TEST(RunnerSteps, ARunNestedInAWaitReleasesOnlyWhatItPressed) {
+TEST(RunnerSteps, AStartDuringAStoppedPassReleasesThatRunsKeysBeforeItBegins) {
   ScriptRun run({"按下Ctrl键", "延时100毫秒"});
-  bool nested = false;
-  Events afterNested;
+  bool restarted = false;
   run.input.duringWait = [&] {
-    if (nested) return;
-    nested = true;
+    if (restarted) return;
+    restarted = true;
     run.runner.stopRun();
     run.view.rows = {"按下Shift键"};
-    run.runner.startRun();  // a Run click dispatched inside the wait
-    afterNested = run.input.events;
+    run.runner.startRun();  // a Run click while the stopped pass waits
   };
-  const Events events = run.start();
-  EXPECT_EQ(afterNested, (Events{"press 17", "wait 100", "press 16", "release 16"}));
-  EXPECT_EQ(events.back(), "release 17");
+  EXPECT_EQ(run.start(), (Events{"press 17", "wait 100", "release 17", "press 16", "release 16"}));
 }
 
 TEST(RunnerSteps, RandomWaitsAreUniformOverTheirWholeRange) {

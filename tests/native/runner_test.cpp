@@ -2,6 +2,7 @@
 
 #include "script/script_model.h"
 #include "scriptfiles/script_file.h"
+#include "support/held_wait.h"
 #include "support/quiet_input.h"
 
 #include <gtest/gtest.h>
@@ -31,10 +32,29 @@ Events concat(std::initializer_list<Events> parts) {
   return all;
 }
 
+// One event list for the window's states, the input and the messages, so that
+// order shows; written from the requesting thread and from the run thread.
+struct Log {
+  std::mutex mutex;
+  Events events;
+  void push_back(std::string e) {
+    std::lock_guard lock(mutex);
+    events.push_back(std::move(e));
+  }
+  size_t size() {
+    std::lock_guard lock(mutex);
+    return events.size();
+  }
+  Events copy() {
+    std::lock_guard lock(mutex);
+    return events;
+  }
+};
+
 // The main window and its script as a plain struct. Every state it is told to
 // show and every input call goes into one event list, so order shows.
 struct FakeView final : RunnerView, ScriptList {
-  Events* events = nullptr;
+  Log* events = nullptr;
   const ScriptRunner* runner = nullptr;
   std::vector<std::string> rows;
   std::string repeat = "1";
@@ -70,12 +90,12 @@ struct FakeView final : RunnerView, ScriptList {
 // Records each call with the fake clock's time and advances the clock as the
 // real actions would take: 50 ms for keyDown and keyUp, the asked time for a wait.
 struct FakeInput final : test::QuietInput {
-  Events* events = nullptr;
+  Log* events = nullptr;
   int64_t now = 0;
   int waits = 0;
   const void* lowestFrame = nullptr;
   const void* highestFrame = nullptr;
-  // Runs inside the call, as a message dispatched during that call's wait would.
+  // Runs inside the call, on the run thread: a request made while the run is there.
   std::function<void(const std::string& op)> during;
 
   void keyDown(int32_t vk, bool extended) override {
@@ -101,14 +121,15 @@ struct FakeInput final : test::QuietInput {
     if (lowestFrame == nullptr || frame < lowestFrame) lowestFrame = frame;
     if (highestFrame == nullptr || frame > highestFrame) highestFrame = frame;
     record("wait " + std::to_string(ms), "wait");
+    if (held) held->sit();
     if (ms > 0) now += ms;
   }
   int64_t microsecondsNow() override { return now * 1000; }
-  void pumpMessages() override {
-    ++pumps;
-    if (during) during("pump");
+  void abortWaits() override {
+    if (held) held->abort();
   }
-  int pumps = 0;
+  // Set: every wait lasts until the way out.
+  test::HeldWait* held = nullptr;
 
   void record(std::string what, const std::string& op) {
     if (events != nullptr) events->push_back("@" + std::to_string(now) + " " + what);
@@ -117,22 +138,36 @@ struct FakeInput final : test::QuietInput {
 };
 
 struct LoggedMessages final : MessageSink {
-  Events* events = nullptr;
+  Log* events = nullptr;
   void show(std::string_view text) override { events->push_back("message " + std::string(text)); }
 };
 
 struct Harness {
-  Events events;
+  Log log;
+  Events events;  // the log once the run thread is idle
   FakeView view;
   FakeInput input;
   LoggedMessages messages;
   ScriptRunner runner{view, view, input, messages};
 
   Harness(std::vector<std::string> rows, std::string repeat) {
-    view.events = input.events = messages.events = &events;
+    view.events = input.events = messages.events = &log;
     view.runner = &runner;
     view.rows = std::move(rows);
     view.repeat = std::move(repeat);
+  }
+  // Settles: the run thread has nothing left to do.
+  void settle() {
+    ASSERT_TRUE(runner.waitUntilIdle());
+    events = log.copy();
+  }
+  void run() {
+    runner.startRun();
+    settle();
+  }
+  void toggle() {
+    runner.toggleRun();
+    settle();
   }
   // Only what reached the system, without the control changes.
   Events inputs() const {
@@ -154,7 +189,7 @@ TEST(ScriptRunner, RepeatTextGivesPassCount) {
   } cases[] = {{"3", 3}, {"１０", 10}, {"10abc", 10}, {"0", 0}, {"-1", 0}, {"abc", 0}, {"", 0}};
   for (const auto& c : cases) {
     Harness h({kDelay1000}, c.repeat);
-    h.runner.startRun();
+    h.run();
     EXPECT_EQ(h.input.waits, c.passes) << c.repeat;
     EXPECT_EQ(h.input.now, 1000 * c.passes) << c.repeat;
     EXPECT_EQ(h.runner.remainingPasses(), 0) << c.repeat;
@@ -168,13 +203,13 @@ TEST(ScriptRunner, RepeatTextGivesPassCount) {
 
 TEST(ScriptRunner, RunSwitchesControlsInOrderAroundThePasses) {
   Harness h({kTapF1}, "2");
-  h.runner.startRun();
+  h.run();
   EXPECT_EQ(h.events, concat({kEnterRunning, {"@0 tapKey 112", "@0 tapKey 112"}, kEnterIdle}));
 }
 
 TEST(ScriptRunner, EmptyScriptShowsMessageAndChangesNothing) {
   Harness h({}, "5");
-  h.runner.startRun();
+  h.run();
   EXPECT_EQ(h.events, Events{"message 脚本内容为空，请先插入脚本再运行。"});
   EXPECT_TRUE(h.view.idle());
   EXPECT_EQ(h.runner.remainingPasses(), 0);
@@ -185,13 +220,14 @@ TEST(ScriptRunner, StopDuringSecondPassFinishesThatPassAndStartsNoThird) {
   h.input.during = [&](const std::string& op) {
     if (op == "wait" && h.input.waits == 2) h.runner.stopRun();
   };
-  h.runner.startRun();
+  h.run();
   EXPECT_EQ(h.events, concat({kEnterRunning,
                               {"@0 wait 1000", "@1000 tapKey 112", "@1000 wait 1000"},
                               kEnterIdle,  // at once, while the second pass waits
                               {"@2000 tapKey 112"}}));
   // The idle state is never shown beside a pass count still due.
-  EXPECT_EQ(h.view.passesAtChange, (std::vector<int32_t>{3, 0}));
+  ASSERT_EQ(h.view.passesAtChange.size(), 2u);
+  EXPECT_EQ(h.view.passesAtChange.back(), 0);
   EXPECT_EQ(h.runner.remainingPasses(), 0);
   EXPECT_TRUE(h.view.idle());
 }
@@ -201,7 +237,7 @@ TEST(ScriptRunner, ToggleStartsWhenIdleAndStopsWhenRunning) {
   h.input.during = [&](const std::string& op) {
     if (op == "wait" && h.input.waits == 3) h.runner.toggleRun();  // End again while running
   };
-  h.runner.toggleRun();
+  h.toggle();
   EXPECT_EQ(h.input.waits, 3);
   EXPECT_EQ(h.events, concat({kEnterRunning, {"@0 wait 1000", "@1000 wait 1000", "@2000 wait 1000"},
                               kEnterIdle}));
@@ -209,48 +245,65 @@ TEST(ScriptRunner, ToggleStartsWhenIdleAndStopsWhenRunning) {
   EXPECT_EQ(h.runner.remainingPasses(), 0);
 }
 
-TEST(ScriptRunner, RunWithoutWaitsYieldsEveryTenMillisecondsAndStopsAtItsPassBoundary) {
-  // Ten taps of 3 ms each: the first yield comes before the fifth line (12 ms in).
+TEST(ScriptRunner, RequestsReturnAtOnceAndARunWithoutWaitsStopsAtItsPassBoundary) {
+  // Ten taps a pass, as fast as they go: the requests never wait for the run.
   Harness h(std::vector<std::string>(10, kTapF1), "999999");
-  h.input.tapMilliseconds = 3;
+  std::atomic<long> taps{0};
   h.input.during = [&](const std::string& op) {
-    if (op == "pump") h.runner.stopRun();  // Stop clicked, handled in the yield
+    if (op == "tapKey") ++taps;
   };
+  h.input.events = nullptr;
   h.runner.startRun();
-  EXPECT_EQ(h.input.pumps, 2);        // at 12 and 24 ms
-  EXPECT_EQ(h.inputs().size(), 10u);  // the pass in progress ends, no other begins
+  EXPECT_TRUE(h.runner.running());
+  while (taps.load() < 1000) std::this_thread::yield();
+  h.runner.stopRun();
+  EXPECT_FALSE(h.runner.running());  // idle at once, while the pass goes on
+  h.settle();
+  EXPECT_EQ(taps.load() % 10, 0);  // the pass in progress ended, no other began
   EXPECT_TRUE(h.view.idle());
-
-  Harness paced(std::vector<std::string>(10, kTapF1), "3");
-  paced.input.tapMilliseconds = 3;
-  paced.runner.startRun();
-  EXPECT_EQ(paced.input.pumps, 7);  // 90 ms of taps: one yield per 4 lines (12 ms)
 }
 
-TEST(ScriptRunner, AWaitCountsAsAYieldSoNoneStandsBetweenItsEndAndTheNextKey) {
-  // Each wait pumps as it goes; a yield right after it would delay the tap.
-  Harness waits({"延时100毫秒", kTapF1}, "3");
-  waits.runner.startRun();
-  EXPECT_EQ(waits.input.pumps, 0);
-
-  // A 0 ms delay pumps nothing, so the taps around it still yield.
-  Harness zero({"延时0毫秒", kTapF1}, "10");
-  zero.input.tapMilliseconds = 3;
-  zero.runner.startRun();
-  EXPECT_EQ(zero.input.pumps, 2);  // 30 ms of taps: at 12 and 24 ms
+TEST(ScriptRunner, AStartDuringAStoppedPassBeginsWhenThatPassHasEnded) {
+  // End (stop) inside the wait, then End (start) again: one run's pace, never two
+  // runs interleaved, and the window shows running from the second press on.
+  const struct {
+    const char* how;
+    std::function<void(ScriptRunner&)> stopAndStart;
+  } cases[] = {
+      {"End, End", [](ScriptRunner& r) { r.toggleRun(), r.toggleRun(); }},
+      {"Stop, Run", [](ScriptRunner& r) { r.stopRun(), r.startRun(); }},
+  };
+  for (const auto& c : cases) {
+    Harness h({"按键盘A键一次", "延时3000毫秒"}, "2");
+    bool shownAfterTheStart = false;
+    h.input.during = [&](const std::string& op) {
+      if (op != "wait" || h.input.waits != 1) return;
+      c.stopAndStart(h.runner);
+      shownAfterTheStart = h.view.showsRunning && h.runner.running();
+    };
+    h.run();
+    EXPECT_TRUE(shownAfterTheStart) << c.how;
+    EXPECT_EQ(h.events, concat({kEnterRunning, {"@0 tapKey 65", "@0 wait 3000"}, kEnterIdle, kEnterRunning,
+                                {"@3000 tapKey 65", "@3000 wait 3000", "@6000 tapKey 65", "@6000 wait 3000"},
+                                kEnterIdle}))
+        << c.how;
+  }
 }
 
-// Input for runs on many threads at once: counts taps, and the presses that
-// have made their choice (a press that starts a run taps before long).
-thread_local bool t_tapped = false;
+TEST(ScriptRunner, ARunClickWhileARunGoesOnChangesNothing) {
+  Harness h({kDelay1000}, "2");
+  h.input.during = [&](const std::string& op) {
+    if (op == "wait" && h.input.waits == 1) h.runner.startRun();  // a stale window's click
+  };
+  h.run();
+  EXPECT_EQ(h.input.waits, 2);
+  EXPECT_EQ(h.events, concat({kEnterRunning, {"@0 wait 1000", "@1000 wait 1000"}, kEnterIdle}));
+}
+
+// Input for runs started from many threads at once: counts taps.
 struct CountingInput final : test::QuietInput {
   std::atomic<long> taps{0};
-  std::atomic<int> decided{0};
-  void tapKey(int32_t) override {
-    ++taps;
-    if (!t_tapped) ++decided;
-    t_tapped = true;
-  }
+  void tapKey(int32_t) override { ++taps; }
 };
 
 // Shows the state from whichever thread reports a change, as a posted message would.
@@ -276,32 +329,22 @@ TEST(ScriptRunner, BurstOfTogglesFromManyThreadsEndsConsistent) {
     view.runner = &runner;
 
     std::atomic<int> ready{0};
-    std::atomic<int> finished{0};
     std::vector<std::thread> presses;
     for (int i = 0; i < 30; ++i) {
       presses.emplace_back([&] {
         ++ready;
         while (ready.load() < 30) std::this_thread::yield();
-        t_tapped = false;
-        runner.toggleRun();  // a press that starts a run keeps its thread
-        if (!t_tapped) ++input.decided;
-        ++finished;
+        runner.toggleRun();
       });
     }
-    while (input.decided.load() < 30) std::this_thread::yield();
-    // The window shows the state, and a stop is the only thing that ends a
-    // state shown as running.
+    for (auto& t : presses) t.join();
+    // Thirty toggles from idle: idle again, and the window shows what the runner is.
+    EXPECT_FALSE(runner.running()) << round;
     {
       std::lock_guard lock(view.mutex);
       EXPECT_EQ(view.showsRunning, runner.running()) << round;
     }
-    if (runner.running()) runner.stopRun();
-    // Idle now: every run ends at its pass boundary, by itself.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (finished.load() < 30 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    EXPECT_EQ(finished.load(), 30) << round;
-    if (finished.load() < 30) runner.stopRun();
-    for (auto& t : presses) t.join();
+    ASSERT_TRUE(runner.waitUntilIdle()) << round;
     EXPECT_FALSE(runner.running()) << round;
     EXPECT_LE(runner.remainingPasses(), 0) << round;
     EXPECT_FALSE(view.showsRunning) << round;
@@ -322,7 +365,7 @@ TEST(ScriptRunner, HoldPressesWaitsAndReleases) {
   };
   for (const auto& c : cases) {
     Harness h({c.line}, "1");
-    h.runner.startRun();
+    h.run();
     EXPECT_EQ(h.inputs(), c.expected) << c.line;
     EXPECT_EQ(h.input.now, c.took) << c.line;
   }
@@ -340,7 +383,7 @@ TEST(ScriptRunner, HoldTimeIsLow32BitsOfSecondsTimesThousand) {
                {"2147483647", -1000}};
   for (const auto& c : cases) {
     Harness h({"按住A键" + std::string(c.seconds) + "秒"}, "1");
-    h.runner.startRun();
+    h.run();
     EXPECT_EQ(h.inputs(), (Events{"@0 keyDown 65", "@50 wait " + std::to_string(c.wait),
                                   "@" + std::to_string(50 + std::max(c.wait, 0)) + " keyUp 65"}))
         << c.seconds;
@@ -362,7 +405,7 @@ TEST(ScriptRunner, EachLineFormPerformsItsStep) {
   };
   for (const auto& c : cases) {
     Harness h({c.line}, "1");
-    h.runner.startRun();
+    h.run();
     EXPECT_EQ(h.inputs(), c.expected) << c.line;
   }
 }
@@ -371,7 +414,7 @@ TEST(ScriptRunner, UnknownKeysAndIncompleteLinesDoNothingAndTakeNoTime) {
   for (const char* line : {"按住f1键5秒", "按键盘f1键一次", "按住F1", "按键盘", "延时", "鼠标移动",
                            "hello", "", "按住键5秒"}) {
     Harness h({line, line}, "2");
-    h.runner.startRun();
+    h.run();
     EXPECT_EQ(h.inputs(), Events{}) << line;
     EXPECT_EQ(h.input.now, 0) << line;
     EXPECT_TRUE(h.view.idle()) << line;
@@ -386,7 +429,7 @@ TEST(ScriptRunner, ManyDistinctLinesArePerformedAsWrittenInEveryPass) {
     rows.push_back(kTapF1);
   }
   Harness h(rows, "2");
-  h.runner.startRun();
+  h.run();
   Events expected;
   int64_t at = 0;
   for (int p = 0; p < 2; ++p) {
@@ -402,7 +445,7 @@ TEST(ScriptRunner, ManyDistinctLinesArePerformedAsWrittenInEveryPass) {
 TEST(ScriptRunner, BadCoordinatesShowMessageOncePerLinePerPassAndRunGoesOn) {
   const std::string bad = "鼠标移动到屏幕坐标(坐标编辑框)";
   Harness h({bad, kTapF1}, "3");
-  h.runner.startRun();
+  h.run();
   Events expected;
   for (int pass = 0; pass < 3; ++pass) {
     expected.push_back(kBadMoveMessage);
@@ -432,7 +475,7 @@ TEST(ScriptRunner, RowsChangedMidPassAreReadByIndexUpToThePassCount) {
     h.input.during = [&](const std::string& op) {
       if (op == "wait" && h.input.waits == 1) h.view.rows = c.replacement;
     };
-    h.runner.startRun();
+    h.run();
     EXPECT_EQ(h.inputs(), c.expected) << c.what;
     // One row count at the start, one per pass; one text read per row reached.
     EXPECT_EQ(h.view.rowCountReads, 3) << c.what;
@@ -443,7 +486,7 @@ TEST(ScriptRunner, RowsChangedMidPassAreReadByIndexUpToThePassCount) {
 TEST(ScriptRunner, AFileLoadedByAnotherThreadMidPassIsReadFromTheRowReached) {
   ScriptModel model;
   model.replaceRows({kTapF1, "延时10毫秒", "按键盘F2键一次", "按键盘F3键一次"});
-  Events events;
+  Log events;
   FakeView view;  // the window only: the rows come from the model
   FakeInput input;
   LoggedMessages messages;
@@ -459,7 +502,8 @@ TEST(ScriptRunner, AFileLoadedByAnotherThreadMidPassIsReadFromTheRowReached) {
     loader.join();
   };
   runner.startRun();
-  EXPECT_EQ(events, concat({kEnterRunning,
+  ASSERT_TRUE(runner.waitUntilIdle());
+  EXPECT_EQ(events.copy(), concat({kEnterRunning,
                             {"@0 tapKey 112", "@0 wait 10", "@10 tapKey 66", "@10 tapKey 67",
                              "@10 tapKey 65", "@10 wait 10", "@20 tapKey 66", "@20 tapKey 67", "@20 tapKey 68"},
                             kEnterIdle}));
@@ -468,58 +512,81 @@ TEST(ScriptRunner, AFileLoadedByAnotherThreadMidPassIsReadFromTheRowReached) {
 TEST(ScriptRunner, DefaultRepeatCountRunsEveryPassAtOneStackDepth) {
   Harness h({"延时1毫秒"}, "999999");
   h.input.events = nullptr;  // a million records would only measure the fake
-  h.runner.startRun();
+  h.run();
   EXPECT_EQ(h.input.waits, 999999);
   EXPECT_EQ(h.input.lowestFrame, h.input.highestFrame);
   EXPECT_TRUE(h.view.idle());
 }
 
-TEST(ScriptRunner, ReleaseHeldKeySendsKeyUpWheneverTheHoldMayHaveItDown) {
-  for (const char* moment : {"keyDown", "wait", "keyUp"}) {
-    Harness h({"按住上光标键2秒"}, "1");
-    std::string sentAt;
-    h.input.during = [&](const std::string& op) {
-      if (op != moment || !sentAt.empty()) return;
-      sentAt = op;
-      const size_t before = h.events.size();
-      h.runner.releaseHeldInput();
-      ASSERT_EQ(h.events.size(), before + 1) << moment;
-      EXPECT_NE(h.events.back().find("keyUp 38"), std::string::npos) << moment;
-      EXPECT_EQ(h.events.back().find("ext"), std::string::npos) << moment;
-    };
+TEST(ScriptRunner, TheWayOutEndsTheRunAtOnceAndReleasesTheHeldKey) {
+  // Closing while an End-started run holds a key in a long hold: the wait is cut
+  // short, the key goes up, no further line and no further pass begins.
+  for (const char* start : {"Run", "End"}) {
+    Harness h({"按住回车键60秒", kTapF1}, "999999");
+    test::HeldWait held;
+    h.input.held = &held;
+    start == std::string("Run") ? h.runner.startRun() : h.runner.toggleRun();
+    held.waitUntilEntered();
+    h.runner.shutDown();  // returns once the run thread has ended
+    EXPECT_EQ(h.log.copy(), concat({kEnterRunning, {"@0 keyDown 13", "@50 wait 60000", "@60050 keyUp 13"}, kEnterIdle}))
+        << start;
+    // Nothing counts after the way out.
+    h.runner.toggleRun();
     h.runner.startRun();
-    EXPECT_EQ(sentAt, moment);
-    const size_t after = h.events.size();
-    h.runner.releaseHeldInput();  // nothing held any more
-    EXPECT_EQ(h.events.size(), after) << moment;
+    EXPECT_FALSE(h.runner.running()) << start;
   }
 }
 
-TEST(ScriptRunner, ReleaseHeldKeyWithNothingHeldSendsNothing) {
-  Harness h({kTapF1}, "1");
-  h.runner.releaseHeldInput();
-  h.runner.startRun();
-  h.runner.releaseHeldInput();
-  EXPECT_EQ(h.inputs(), Events{"@0 tapKey 112"});
-}
-
-TEST(ScriptRunner, RunNestedInAHoldHandsTheOuterKeyBack) {
-  // A Run click dispatched during a hold's wait starts a whole run inside it.
+TEST(ScriptRunner, AStopAndStartInsideAHoldNeverNestsTheNextHoldInIt) {
   Harness h({"按住回车键1秒"}, "1");
-  bool nested = false;
-  Events released;
   h.input.during = [&](const std::string& op) {
-    if (op != "wait" || nested) return;
-    nested = true;
+    if (op != "wait" || h.input.waits != 1) return;
+    h.runner.stopRun();
     h.view.rows = {"按住F1键1秒"};
     h.runner.startRun();
-    const size_t before = h.events.size();
-    h.runner.releaseHeldInput();
-    released.assign(h.events.begin() + static_cast<std::ptrdiff_t>(before), h.events.end());
   };
-  h.runner.startRun();
-  ASSERT_EQ(released.size(), 1u);
-  EXPECT_NE(released[0].find("keyUp 13"), std::string::npos);
+  h.run();
+  EXPECT_EQ(h.inputs(), (Events{"@0 keyDown 13", "@50 wait 1000", "@1050 keyUp 13", "@1100 keyDown 112",
+                                "@1150 wait 1000", "@2150 keyUp 112"}));
+  EXPECT_TRUE(h.view.idle());
+}
+
+// Input that fails on its nth tap, as an allocation would on a huge line.
+struct FailingInput final : test::QuietInput {
+  Log* events = nullptr;
+  int failOnTap = 1;
+  int taps = 0;
+  void pressKey(int32_t vk, bool) override { events->push_back("press " + std::to_string(vk)); }
+  void releaseKey(int32_t vk, bool) override { events->push_back("release " + std::to_string(vk)); }
+  void tapKey(int32_t vk) override {
+    if (++taps == failOnTap) throw std::bad_alloc();
+    events->push_back("tap " + std::to_string(vk));
+  }
+};
+
+TEST(ScriptRunner, AnExceptionInARunEndsItReleasesWhatItHeldAndTheNextRunWorks) {
+  FakeView view;
+  Log log;
+  view.events = &log;
+  view.rows = {"按下Shift键", kTapF1};
+  view.repeat = "3";
+  FailingInput input;
+  input.events = &log;
+  LoggedMessages messages;
+  messages.events = &log;
+  ScriptRunner runner(view, view, input, messages);
+  view.runner = &runner;
+  runner.startRun();
+  ASSERT_TRUE(runner.waitUntilIdle());
+  EXPECT_EQ(log.copy(), concat({kEnterRunning, {"press 16", "release 16"}, kEnterIdle}));
+  EXPECT_TRUE(view.idle());
+  EXPECT_EQ(runner.remainingPasses(), 0);
+
+  runner.startRun();
+  ASSERT_TRUE(runner.waitUntilIdle());
+  const Events after = log.copy();
+  EXPECT_EQ(std::count(after.begin(), after.end(), "tap 112"), 3);
+  EXPECT_TRUE(view.idle());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The registry against the real thread timer, key state and threads. Keys are
+// The registry against the real thread timer, key state and message loop. Keys are
 // injected with SendInput, which Wine folds into the async key state of the
 // whole desktop; the real-keyboard road is covered by tests/e2e/hotkeys.sh.
 #include "hotkeys/hotkeys_win.h"
@@ -8,9 +8,11 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "tests/support/quiet_input.h"
 
@@ -111,7 +113,7 @@ class HotkeyBinding : public testing::Test {
   }
 };
 
-TEST_F(HotkeyBinding, FiresOncePerPressOnAWorkerThreadWithItsId) {
+TEST_F(HotkeyBinding, FiresOncePerPressOnThePollingThreadWithItsId) {
   ASSERT_EQ(registerHotkey(otherCallback, kOtherKey), 1000001);
   ASSERT_EQ(registerHotkey(keyCallback, kKey), 1000002);
   press(kKey, 400);
@@ -119,7 +121,7 @@ TEST_F(HotkeyBinding, FiresOncePerPressOnAWorkerThreadWithItsId) {
   pumpFor(50);
   EXPECT_EQ(seen.firings, 1);
   EXPECT_EQ(seen.argument, 1000002);
-  EXPECT_NE(seen.threadId, GetCurrentThreadId());
+  EXPECT_EQ(seen.threadId, GetCurrentThreadId());
   EXPECT_EQ(otherSeen.firings, 0);
 
   press(kKey);
@@ -130,35 +132,41 @@ TEST_F(HotkeyBinding, FiresOncePerPressOnAWorkerThreadWithItsId) {
   EXPECT_EQ(seen.firings, 2);
 }
 
-// A firing whose run is still going does not hold up the next one: End must stop
-// a run that End started.
-HANDLE g_release = nullptr;
-std::atomic<int> g_blockingFirings{0};
-std::atomic<DWORD> g_firstThread{0};
-const HotkeyAction blockingCallback{[](int32_t) {
-  if (g_blockingFirings++ == 0) {
-    g_firstThread = GetCurrentThreadId();
-    WaitForSingleObject(g_release, 5000);
-  } else {
-    seen.threadId = GetCurrentThreadId();
-  }
+// An action may open a modal loop of its own (a message box, a dialog): the poll
+// goes on inside it, and the next press fires there, from the loop, not from
+// inside the poll that fired the first.
+std::atomic<int> g_depth{0};
+std::atomic<int> g_deepest{0};
+const HotkeyAction modalCallback{[](int32_t) {
+  const int depth = ++g_depth;
+  g_deepest = std::max(g_deepest.load(), depth);
   ++seen.firings;
+  if (depth == 1) {
+    for (int i = 0; i < 300 && seen.firings < 2; ++i) pumpFor(10);  // the modal loop
+  }
+  --g_depth;
 }};
 
-TEST_F(HotkeyBinding, EachFiringRunsOnAThreadOfItsOwnWhileTheLastStillRuns) {
-  g_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  g_blockingFirings = 0;
-  ASSERT_EQ(registerHotkey(blockingCallback, kKey), 1000001);
-  press(kKey);
-  for (int i = 0; i < 200 && g_blockingFirings < 1; ++i) pumpFor(10);
-  press(kKey);
-  EXPECT_TRUE(pumpUntil(seen.firings, 1));  // the second, with the first still waiting
-  EXPECT_EQ(g_blockingFirings, 2);
-  EXPECT_NE(seen.threadId, g_firstThread);
-  EXPECT_NE(seen.threadId, GetCurrentThreadId());
-  SetEvent(g_release);
-  EXPECT_TRUE(pumpUntil(seen.firings, 2));
-  CloseHandle(g_release);
+TEST_F(HotkeyBinding, APressFiresInsideTheModalLoopOfAnEarlierFiring) {
+  g_depth = 0;
+  g_deepest = 0;
+  ASSERT_EQ(registerHotkey(modalCallback, kKey), 1000001);
+  std::thread presser([] {
+    for (int i = 0; i < 2; ++i) {
+      INPUT key{};
+      key.type = INPUT_KEYBOARD;
+      key.ki.wVk = kKey;
+      SendInput(1, &key, sizeof key);
+      Sleep(150);
+      key.ki.dwFlags = KEYEVENTF_KEYUP;
+      SendInput(1, &key, sizeof key);
+      Sleep(300);
+    }
+  });
+  const bool both = pumpUntil(seen.firings, 2);
+  presser.join();
+  EXPECT_TRUE(both);
+  EXPECT_EQ(g_deepest, 2);  // the second ran while the first's loop went on
 }
 
 int threadsOfThisProcess() {
@@ -302,9 +310,8 @@ TEST_F(HotkeyBinding, PollsWhileTheThreadSitsInAPumpingWait) {
     sendKey(kKey, false);
     waitPumping(60);
   }
-  for (int i = 0; i < 200 && seen.firings < 2; ++i) Sleep(10);  // a new thread may start late
   EXPECT_EQ(seen.firings, 2);
-  EXPECT_NE(seen.threadId, GetCurrentThreadId());
+  EXPECT_EQ(seen.threadId, GetCurrentThreadId());
 }
 
 TEST_F(HotkeyBinding, FiringLeavesNoHandleBehind) {
@@ -317,7 +324,7 @@ TEST_F(HotkeyBinding, FiringLeavesNoHandleBehind) {
     press(kKey, 60);
     ASSERT_TRUE(pumpUntil(seen.firings, i));
   }
-  pumpFor(100);  // let the last threads end
+  pumpFor(100);
   EXPECT_LT(nextHandleValue(), before + 5 * 4);  // handles go in steps of 4: ten kept ones would show
 }
 

@@ -383,79 +383,37 @@ TEST(InjectedInput, EventsGoOutTheSameAndInOrderWhicheverThreadSendsThem) {
     input.typeText("x");
     input.keyUp('A');
   };
-  const struct {
-    const char* who;
-    DWORD windowThread;
-    bool fromAnotherThread;
-    bool senderFinished;  // as the program's end leaves it
-  } cases[] = {{"each thread its own", 0, false, false},
-               {"the window thread", GetCurrentThreadId(), false, false},
-               {"another thread than the window's", GetCurrentThreadId(), true, false},
-               {"the window thread, the sender finished", GetCurrentThreadId(), false, true}};
-  for (const auto& c : cases) {
-    WindowsInputActions input(c.windowThread);
-    if (c.senderFinished) input.finishSending();
-    if (c.fromAnotherThread) {
-      std::thread([&] { play(input); }).join();
+  WindowsInputActions input;
+  for (const bool fromAnotherThread : {false, true}) {
+    if (fromAnotherThread) {
+      std::thread([&] {
+        input.readyThread();
+        play(input);
+      }).join();
     } else {
       play(input);
     }
-    EXPECT_EQ(what(recorder.take(expected.size())), expected) << c.who;
+    EXPECT_EQ(what(recorder.take(expected.size())), expected) << fromAnotherThread;
   }
 }
 
-// Under Wine a fresh thread's first scan-code lookup takes some 15 ms; each run
-// of the End key is a fresh thread, so its first key of a form that looks the
-// code up (a press, a chord) went out that much later than the rest.
-TEST(InjectedInput, ARunsFirstKeyGoesOutAsQuicklyAsItsNext) {
-  InputRecorder recorder;
-  ASSERT_TRUE(recorder.installed());
-  WindowsInputActions input(GetCurrentThreadId());  // the runs below are other threads
-  double leastExtra = 1e9;
-  for (int run = 0; run < 3; ++run) {
-    double handed[2] = {};
-    std::thread([&] {
-      for (double& at : handed) {
-        at = nowMs();
-        input.pressKey(VK_F23, false);
-        input.releaseKey(VK_F23, false);
-        waitPumping(30);
-      }
-    }).join();
-    const auto events = recorder.take(4);
-    ASSERT_EQ(events.size(), 4u) << run;
-    const double firstLate = events[0].arrivedMs - handed[0];
-    const double nextLate = events[2].arrivedMs - handed[1];
-    // The least of three: a busy machine may delay any one event.
-    leastExtra = std::min(leastExtra, firstLate - nextLate);
-  }
-  EXPECT_LT(leastExtra, 5.0) << "a run's first key went out late by this much more than its next";
+TEST(InjectedInput, AbortedWaitsReturnAtOnceFromNowOn) {
+  WindowsInputActions input;
+  std::thread waiter([&] { input.waitPumping(60000); });
+  waitPumping(100);
+  const double start = nowMs();
+  input.abortWaits();
+  waiter.join();
+  input.keyDown(VK_F23);  // its 50 ms too
+  input.keyUp(VK_F23);
+  input.waitPumping(60000);
+  EXPECT_LT(nowMs() - start, 5000.0);
 }
 
-// As Home's thread does while a run of the Run button taps on.
-TEST(InjectedInput, APointerReadAnswersWhileTheWindowThreadsRunKeepsTheSenderBusy) {
-  WindowsInputActions input(GetCurrentThreadId());
-  std::atomic<bool> running{true};
-  std::atomic<double> worst{0};
-  std::thread reader([&] {
-    input.cursorPosition();  // the thread's own start is not the read's to answer for
-    while (running.load()) {
-      const double start = nowMs();
-      input.cursorPosition();
-      worst = std::max(worst.load(), nowMs() - start);
-    }
-  });
-  const double until = nowMs() + 1000;
-  while (nowMs() < until) input.tapKey(VK_F23);
-  running = false;
-  reader.join();
-  EXPECT_LT(worst.load(), 100.0) << "a read waited for the run's later taps";
-}
-
-TEST(InjectedInput, APointerMoveComesAfterTheClicksHandedOverBeforeIt) {
+TEST(InjectedInput, APointerMoveComesAfterTheClicksBeforeIt) {
   InputRecorder recorder;
   ASSERT_TRUE(recorder.installed());
-  WindowsInputActions input(GetCurrentThreadId());
+  WindowsInputActions input;
   input.moveCursor(300, 200);
   recorder.take(0);
   for (int i = 0; i < 5; ++i) input.clickMouse(MouseButton::Left);
@@ -543,24 +501,6 @@ TEST(InjectedInput, ButtonsWheelNotchesAndUnicodeText) {
   }
 }
 
-TEST(InjectedInput, ALongTextKeepsTheThreadsMessagesFlowing) {
-  InputRecorder recorder;
-  ASSERT_TRUE(recorder.installed());
-  WindowsInputActions input;
-  g_ticks.clear();
-  const UINT_PTR timer = SetTimer(nullptr, 0, 10, recordTick);
-  const double start = nowMs();
-  input.typeText(std::string(3000, 'x'));
-  const double took = nowMs() - start;
-  KillTimer(nullptr, timer);
-  recorder.take(6000);
-  // A tick is due every 10 ms; the typing handled them as it went.
-  if (took >= 100) {
-    EXPECT_GE(g_ticks.size(), static_cast<size_t>(took / 40)) << took << " ms of typing";
-  }
-  for (double t : g_ticks) EXPECT_LT(t, start + took);
-}
-
 LRESULT CALLBACK paintOrange(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_ERASEBKGND) {
     RECT r;
@@ -589,79 +529,59 @@ TEST(ScreenColour, ReadsThePixelAsRedGreenBlue) {
 using test::NoMessages;
 using test::NoWindow;
 
-ScriptRunner* g_exiting = nullptr;
-void CALLBACK releaseOnFirstTick(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  g_exiting->releaseHeldInput();
+// The window's way out while the run thread sits in a long wait.
+void closeAfterAMoment(ScriptRunner& runner) {
+  waitPumping(300);
+  runner.shutDown();
 }
 
-TEST(RunnerWithRealInput, ExitDuringAHoldReleasesTheKeyAtOnce) {
+TEST(RunnerWithRealInput, ExitDuringAHoldReleasesTheKeyAtOnceAndRunsNoFurtherLine) {
   InputRecorder recorder;
   ASSERT_TRUE(recorder.installed());
   ScriptModel script;
-  script.replaceRows({"按住上光标键1秒", "按键盘空格键一次", "单机鼠标右键一次"});
+  script.replaceRows({"按住上光标键30秒", "按键盘空格键一次", "单机鼠标右键一次"});
   NoWindow view;
   WindowsInputActions input;
   NoMessages messages;
   ScriptRunner runner(script, view, input, messages);
-  // As the window's close handler would, dispatched inside the hold's wait.
-  g_exiting = &runner;
-  SetTimer(nullptr, 0, 200, releaseOnFirstTick);
-  const double start = nowMs();
-  runner.startRun();
-  EXPECT_GE(nowMs() - start, 1100.0);
-  const auto events = recorder.take(7);
-  ASSERT_EQ(events.size(), 7u);
-  const struct {
-    WPARAM message;
-    DWORD code;
-    DWORD flags;
-  } expected[] = {
-      {WM_KEYDOWN, VK_UP, LLKHF_EXTENDED | LLKHF_INJECTED},
-      {WM_KEYUP, VK_UP, LLKHF_UP | LLKHF_INJECTED},  // the release, during the hold
-      {WM_KEYUP, VK_UP, LLKHF_UP | LLKHF_INJECTED},  // the hold's own key-up
-      {WM_KEYDOWN, VK_SPACE, LLKHF_INJECTED},
-      {WM_KEYUP, VK_SPACE, LLKHF_UP | LLKHF_INJECTED},
-      {WM_RBUTTONDOWN, 0, LLMHF_INJECTED},
-      {WM_RBUTTONUP, 0, LLMHF_INJECTED},
-  };
-  for (size_t i = 0; i < 7; ++i) {
-    EXPECT_EQ(events[i].message, expected[i].message) << i;
-    EXPECT_EQ(events[i].code, expected[i].code) << i;
-    EXPECT_EQ(events[i].flags, expected[i].flags) << i;
-  }
-  // The release came long before the hold would have ended by itself.
-  EXPECT_LT(events[1].time - events[0].time, 800u);
-  EXPECT_GE(events[2].time - events[0].time, 1000u);
+  runner.toggleRun();  // as End starts it
+  closeAfterAMoment(runner);
+  const auto events = recorder.take(3);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].message, WM_KEYDOWN);
+  EXPECT_EQ(events[0].code, static_cast<DWORD>(VK_UP));
+  EXPECT_EQ(events[0].flags, static_cast<DWORD>(LLKHF_EXTENDED | LLKHF_INJECTED));
+  EXPECT_EQ(events[1].message, WM_KEYUP);  // the hold's own key-up, its wait cut short
+  EXPECT_EQ(events[1].code, static_cast<DWORD>(VK_UP));
+  EXPECT_EQ(events[1].flags, static_cast<DWORD>(LLKHF_UP | LLKHF_INJECTED));
+  EXPECT_LT(events[1].time - events[0].time, 10000u);
 }
 
 TEST(RunnerWithRealInput, ExitMidRunReleasesWhatPressLinesHoldLastFirst) {
   InputRecorder recorder;
   ASSERT_TRUE(recorder.installed());
   ScriptModel script;
-  script.replaceRows({"按下Shift键", "按下鼠标中键", "延时600毫秒", "按键盘空格键一次"});
+  script.replaceRows({"按下Shift键", "按下鼠标中键", "延时30000毫秒", "按键盘空格键一次"});
   NoWindow view;
   WindowsInputActions input;
   NoMessages messages;
   ScriptRunner runner(script, view, input, messages);
-  g_exiting = &runner;
-  SetTimer(nullptr, 0, 200, releaseOnFirstTick);
   runner.startRun();
-  const auto events = recorder.take(6);
-  ASSERT_EQ(events.size(), 6u);
+  closeAfterAMoment(runner);
+  const auto events = recorder.take(5);
   const struct {
     WPARAM message;
     DWORD code;
   } expected[] = {
       {WM_KEYDOWN, VK_SHIFT}, {WM_MBUTTONDOWN, 0},
-      {WM_MBUTTONUP, 0},      {WM_KEYUP, VK_SHIFT},  // the exit, during the delay
-      {WM_KEYDOWN, VK_SPACE}, {WM_KEYUP, VK_SPACE},  // and nothing more at the run's end
+      {WM_MBUTTONUP, 0},      {WM_KEYUP, VK_SHIFT},  // the exit, during the delay; no space after
   };
-  for (size_t i = 0; i < 6; ++i) {
+  ASSERT_EQ(events.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(events[i].message, expected[i].message) << i;
     EXPECT_EQ(events[i].code, expected[i].code) << i;
   }
-  EXPECT_LT(events[3].time - events[0].time, 500u);
+  EXPECT_LT(events[3].time - events[0].time, 10000u);
 }
 
 TEST(Pointer, MoveThenReadBack) {

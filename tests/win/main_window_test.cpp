@@ -10,9 +10,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/gbk_text_win.h"
+#include "base/unique_handle_win.h"
 #include "notices/startup_notices_win.h"
 #include "platform/input_actions_win.h"
 #include "platform/timed_wait_win.h"
@@ -34,7 +36,6 @@ class FakeInput final : public test::QuietInput {
     if (onWait) onWait();
   }
   int64_t microsecondsNow() override { return clock.microsecondsNow(); }
-  void pumpMessages() override { clock.pumpMessages(); }
 
   std::vector<std::string> events() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -48,7 +49,7 @@ class FakeInput final : public test::QuietInput {
     std::lock_guard<std::mutex> lock(mutex);
     log.push_back(std::move(e));
   }
-  WindowsInputActions clock;  // the real clock and the real yield
+  WindowsInputActions clock;  // the real clock
   std::mutex mutex;
   std::vector<std::string> log;
 };
@@ -58,15 +59,21 @@ class Messages final : public MessageSink {
   void show(std::string_view text) override {
     std::lock_guard<std::mutex> lock(mutex);
     shown.emplace_back(text);
+    threads.push_back(GetCurrentThreadId());
   }
   std::vector<std::string> all() {
     std::lock_guard<std::mutex> lock(mutex);
     return shown;
   }
+  std::vector<DWORD> shownFrom() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return threads;
+  }
 
  private:
   std::mutex mutex;
   std::vector<std::string> shown;
+  std::vector<DWORD> threads;
 };
 
 struct NotifyCall {
@@ -85,30 +92,6 @@ BOOL WINAPI recordNotify(DWORD message, PNOTIFYICONDATAW data) {
   g_notifyCalls.push_back({message, data->cbSize, data->hWnd, data->uID, data->uFlags, data->uCallbackMessage,
                            data->hIcon != nullptr, data->szTip});
   return TRUE;
-}
-
-enum class WhileWaiting { handleAll, handleSentOnly };
-
-// Runs `work` on another thread while this (the window's) thread keeps
-// handling the messages that thread sends to the controls; with handleSentOnly,
-// what is posted to it meanwhile waits until the work is over.
-void onWorkerThread(const std::function<void()>& work, WhileWaiting meanwhile = WhileWaiting::handleAll) {
-  auto entry = [](LPVOID p) -> DWORD {
-    (*static_cast<const std::function<void()>*>(p))();
-    return 0;
-  };
-  HANDLE h = CreateThread(nullptr, 0, entry, const_cast<std::function<void()>*>(&work), 0, nullptr);
-  ASSERT_NE(h, nullptr);
-  const bool all = meanwhile == WhileWaiting::handleAll;
-  while (MsgWaitForMultipleObjects(1, &h, FALSE, 10000, all ? QS_ALLINPUT : QS_SENDMESSAGE) != WAIT_OBJECT_0) {
-    MSG msg;
-    if (all) {
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    } else {
-      PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // runs the sent ones
-    }
-  }
-  CloseHandle(h);
 }
 
 void pumpFor(DWORD ms) {
@@ -143,6 +126,12 @@ class MainWindowTest : public ::testing::Test {
   }
 
   HWND control(Control c) { return window->control(c); }
+  // Until the run thread has nothing left to do, handling the window's messages
+  // meanwhile: the run's posts, and what a test's input sends to the window.
+  void settle() {
+    for (int i = 0; i < 4000 && !window->runner().waitUntilIdle(std::chrono::milliseconds(5)); ++i) pumpFor(0);
+    pumpFor(0);
+  }
   std::string text(Control c) {
     wchar_t buffer[1024];
     GetWindowTextW(control(c), buffer, 1024);
@@ -409,6 +398,7 @@ TEST_F(MainWindowTest, ChangesFromOtherThreadsNeverWaitForTheWindow) {
   ASSERT_NE(worker, nullptr);
   EXPECT_EQ(WaitForSingleObject(worker, 10000), WAIT_OBJECT_0);
   CloseHandle(worker);
+  EXPECT_TRUE(window->runner().waitUntilIdle(std::chrono::milliseconds(10000)));  // the run never waits for us
   EXPECT_EQ(input.events(), (std::vector<std::string>{"tap 113", "tap 114", "tap 113", "tap 114", "tap 113", "tap 114"}));
   EXPECT_EQ(SendMessageW(control(Control::ScriptList), LVM_GETITEMCOUNT, 0, 0), 1);  // not yet shown
   pumpPendingMessages();
@@ -418,47 +408,40 @@ TEST_F(MainWindowTest, ChangesFromOtherThreadsNeverWaitForTheWindow) {
   EXPECT_FALSE(visible(Control::StopButton));
 }
 
-TEST_F(MainWindowTest, RunWithoutWaitsAnswersTheWindowAndStops) {
-  fill({"按键盘A键一次"});
-  // Queued before the run: handled by the run's first yield, 10 ms in.
-  PostMessageW(window->hwnd(), WM_COMMAND, MAKEWPARAM(static_cast<int>(Control::StopButton), BN_CLICKED),
-               reinterpret_cast<LPARAM>(control(Control::StopButton)));
-  const DWORD start = GetTickCount();
-  click(Control::RunButton);  // 999999 passes
-  EXPECT_LT(GetTickCount() - start, 2000u);
-  EXPECT_LT(input.events().size(), 999999u);
-  EXPECT_TRUE(visible(Control::RunButton));
+TEST_F(MainWindowTest, ARunWithoutWaitsLeavesTheWindowFreeAndStopsAtItsPassBoundary) {
+  fill({"按键盘A键一次", "按键盘B键一次"});
+  click(Control::RunButton);  // 999999 passes; the click returns at once
+  EXPECT_FALSE(visible(Control::RunButton));
+  while (input.events().size() < 100) pumpFor(1);
+  EXPECT_EQ(SendMessageW(control(Control::RepeatBox), WM_GETTEXTLENGTH, 0, 0), 6);  // the window answers
+  click(Control::StopButton);
+  EXPECT_TRUE(visible(Control::RunButton));  // idle at once
+  settle();
+  const auto events = input.events();
+  EXPECT_LT(events.size(), 2 * 999999u);
+  EXPECT_EQ(events.size() % 2, 0u);  // whole passes only
+  EXPECT_EQ(events.back(), "tap 66");
   EXPECT_EQ(window->runner().remainingPasses(), 0);
-
-  // A quit message found by a yield stays for the message loop.
-  PostQuitMessage(7);
-  setText(Control::RepeatBox, "20000");
-  click(Control::RunButton);
-  EXPECT_GE(input.events().size(), 20000u);
-  MSG msg;
-  ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
-  EXPECT_EQ(msg.wParam, 7u);
 }
 
-TEST_F(MainWindowTest, CaptureWritesThePositionAndShowsTheMessageFromItsThread) {
+TEST_F(MainWindowTest, CaptureWritesThePositionAndShowsTheMessageFromAThreadOfItsOwn) {
   struct Case {
     ScreenPoint cursor;
     std::string text;
   };
   for (const Case& c : {Case{{5, 7}, "5,7"}, Case{{0, 0}, "0,0"}, Case{{-5, 7}, "-5,7"}}) {
     input.cursor = c.cursor;
-    onWorkerThread([&] { window->capturePosition(); });
-    pumpFor(0);  // the box is written on the window's thread, from a posted message
+    window->capturePosition();  // as Home fires it, on the window's thread
     EXPECT_EQ(text(Control::CoordinateBox), c.text);
-    EXPECT_EQ(window->capturedPosition().x, c.cursor.x);
-    EXPECT_EQ(window->capturedPosition().y, c.cursor.y);
   }
+  for (int i = 0; i < 500 && messages.all().size() < 3; ++i) pumpFor(10);
   EXPECT_EQ(messages.all(), std::vector<std::string>(3, "取当前坐标成功，已复制到坐标编辑框。"));
+  for (DWORD thread : messages.shownFrom()) EXPECT_NE(thread, GetCurrentThreadId());
 }
 
-// The update notice's modal loop would hold a run of the Run button until the
-// user closed it: an answer that comes during a run opens the notice when the
-// run ends, on either road, or when the window hidden in the tray shows again.
+// The update notice would take the Stop button away while it is open: an answer
+// that comes during a run opens it when the run ends, or when the window hidden
+// in the tray shows again.
 TEST_F(MainWindowTest, UpdateNoticeWaitsUntilNoRunIsGoingAndTheWindowShows) {
   using Log = std::vector<std::string>;
   Log log;
@@ -468,24 +451,19 @@ TEST_F(MainWindowTest, UpdateNoticeWaitsUntilNoRunIsGoingAndTheWindowShows) {
   };
   fill({"延时10毫秒"});
   setText(Control::RepeatBox, "2");
+  bool answered = false;
   input.onWait = [&] {
-    if (log.empty()) answer(1);
+    if (!std::exchange(answered, true)) answer(1);
     log.push_back("wait");
   };
   click(Control::RunButton);
+  settle();
   EXPECT_EQ(log, (Log{"wait", "wait", "notice"}));
 
   log.clear();
-  onWorkerThread([&] { window->runner().toggleRun(); });  // End's road
-  pumpFor(0);  // the idle state comes as a posted message
-  EXPECT_EQ(log, (Log{"wait", "wait", "notice"}));
-
-  // End's road while the window reads neither the start nor the end of the run
-  // until it is over: it never shows the run, and the notice opens all the same.
-  log.clear();
-  onWorkerThread([&] { window->runner().toggleRun(); }, WhileWaiting::handleSentOnly);
-  EXPECT_EQ(log, (Log{"wait", "wait"}));
-  pumpFor(0);
+  answered = false;
+  window->onEndKey();  // End's road
+  settle();
   EXPECT_EQ(log, (Log{"wait", "wait", "notice"}));
 
   input.onWait = nullptr;
@@ -506,6 +484,8 @@ TEST_F(MainWindowTest, UpdateNoticeWaitsUntilNoRunIsGoingAndTheWindowShows) {
 
 TEST_F(MainWindowTest, RunWithAnEmptyScriptShowsTheMessageAndStaysIdle) {
   click(Control::RunButton);
+  EXPECT_TRUE(visible(Control::RunButton));
+  settle();
   EXPECT_EQ(messages.all(), std::vector<std::string>{"脚本内容为空，请先插入脚本再运行。"});
   EXPECT_TRUE(visible(Control::RunButton));
   EXPECT_FALSE(visible(Control::StopButton));
@@ -514,16 +494,16 @@ TEST_F(MainWindowTest, RunWithAnEmptyScriptShowsTheMessageAndStaysIdle) {
 TEST_F(MainWindowTest, RunShowsTheRunningStateThenReturnsToIdle) {
   fill({"延时10毫秒"});
   setText(Control::RepeatBox, "3");
-  std::vector<std::string> during;
-  input.onWait = [&] {
-    during.push_back(std::string(visible(Control::RunButton) ? "run " : "") +
-                     (visible(Control::StopButton) ? "stop " : "") +
-                     (IsWindowEnabled(control(Control::DelayBox)) ? "editable" : "locked") +
-                     (IsWindowEnabled(control(Control::TrayButton)) ? " tray" : ""));
+  const auto shown = [&] {
+    return std::string(visible(Control::RunButton) ? "run " : "") + (visible(Control::StopButton) ? "stop " : "") +
+           (IsWindowEnabled(control(Control::DelayBox)) ? "editable" : "locked") +
+           (IsWindowEnabled(control(Control::TrayButton)) ? " tray" : "");
   };
   click(Control::RunButton);
+  EXPECT_EQ(shown(), "stop locked tray");  // at once, whatever the run thread has done
+  settle();
   EXPECT_EQ(input.events(), std::vector<std::string>(3, "wait 10"));
-  EXPECT_EQ(during, std::vector<std::string>(3, "stop locked tray"));
+  EXPECT_EQ(shown(), "run editable tray");
   EXPECT_TRUE(visible(Control::RunButton));
   EXPECT_FALSE(visible(Control::StopButton));
   EXPECT_TRUE(IsWindowEnabled(control(Control::DelayBox)));
@@ -533,18 +513,19 @@ TEST_F(MainWindowTest, StopButtonEndsTheRunAtThePassBoundary) {
   fill({"延时10毫秒", "按键盘A键一次"});
   input.onWait = [&] { click(Control::StopButton); };
   click(Control::RunButton);
+  settle();
   EXPECT_EQ(input.events(), (std::vector<std::string>{"wait 10", "tap 65"}));
   EXPECT_TRUE(visible(Control::RunButton));
 }
 
-TEST_F(MainWindowTest, EndKeyTogglesFromItsThreadEvenWhileHiddenInTheTray) {
+TEST_F(MainWindowTest, EndKeyTogglesEvenWhileHiddenInTheTray) {
   fill({"按键盘F1键一次"});
   setText(Control::RepeatBox, "2");
   click(Control::TrayButton);
   ASSERT_FALSE(IsWindowVisible(window->hwnd()));
-  onWorkerThread([&] { window->runner().toggleRun(); });
+  window->onEndKey();
+  settle();  // the end of the run comes as a posted message
   EXPECT_EQ(input.events(), (std::vector<std::string>{"tap 112", "tap 112"}));
-  pumpPendingMessages();  // the state change comes as a posted message
   EXPECT_TRUE(visible(Control::RunButton));
 }
 
@@ -796,15 +777,23 @@ TEST_F(MainWindowEditing, DuringARunOnlyCopyWorks) {
   selectRow(0);
   setClipboard(window->hwnd(), kPasted);
   setText(Control::RepeatBox, "1");
-  std::vector<bool> applies;
+  // The run sits in its wait while the user tries every command.
+  const UniqueKernelHandle inWait(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const UniqueKernelHandle tried(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   input.onWait = [&] {
-    for (const ListCase& c : kListCases) {
-      applies.push_back(window->listCommandApplies(c.menuItem));
-      pressKey(list(), c.key, c.ctrl, c.shift);
-      command(static_cast<int>(c.menuItem));
-    }
+    SetEvent(inWait.get());
+    WaitForSingleObject(tried.get(), 10000);
   };
   click(Control::RunButton);
+  ASSERT_EQ(WaitForSingleObject(inWait.get(), 10000), WAIT_OBJECT_0);
+  std::vector<bool> applies;
+  for (const ListCase& c : kListCases) {
+    applies.push_back(window->listCommandApplies(c.menuItem));
+    pressKey(list(), c.key, c.ctrl, c.shift);
+    command(static_cast<int>(c.menuItem));
+  }
+  SetEvent(tried.get());
+  settle();
   EXPECT_EQ(rows(), (Rows{"A", "延时10毫秒", "C"}));
   EXPECT_TRUE(editedLines.empty());
   EXPECT_EQ(clipboard(window->hwnd()), L"A\r\n");
@@ -819,19 +808,12 @@ TEST_F(MainWindowEditing, ALineConfirmedAfterEndStartedARunIsRefusedWithAMessage
   setText(Control::RepeatBox, "1");
   HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   input.onWait = [&] { WaitForSingleObject(release, 10000); };
-  HANDLE endKey = nullptr;
-  whileEditing = [&] {  // End goes down while the editor is open
-    endKey = CreateThread(
-        nullptr, 0, [](LPVOID w) -> DWORD { static_cast<MainWindow*>(w)->runner().toggleRun(); return 0; },
-        window.get(), 0, nullptr);
-    while (!window->runner().running()) Sleep(1);
-  };
+  whileEditing = [&] { window->onEndKey(); };  // End goes down while the editor is open
   pressKey(list(), VK_RETURN);
   EXPECT_EQ(rows(), (Rows{"延时10毫秒", "B"}));
   EXPECT_EQ(messages.all(), std::vector<std::string>{"脚本运行中，不能修改脚本。"});
   SetEvent(release);
-  WaitForSingleObject(endKey, 10000);
-  CloseHandle(endKey);
+  settle();
   CloseHandle(release);
 }
 
@@ -939,9 +921,8 @@ TEST_F(MainWindowEditing, ARunMarksItsRowInViewAndTheTrayTipNamesThePass) {
   click(Control::TrayButton);
   // The window's timer shows where the run is while it waits.
   input.onWait = [] { Sleep(250); };
-  // On End's thread, as the window keeps handling its messages.
-  onWorkerThread([&] { window->runner().toggleRun(); });
-  pumpPendingMessages();
+  window->onEndKey();
+  settle();
   const auto topRow = static_cast<int>(SendMessageW(list(), LVM_GETTOPINDEX, 0, 0));
   std::vector<std::wstring> tips;
   for (const NotifyCall& call : g_notifyCalls)
@@ -996,8 +977,8 @@ TEST_F(MainWindowEditing, CtrlRRecordsIntoTheTrayAndEndInsertsTheLinesAsOneChang
   Sleep(200);  // the hooks' thread takes them in
   // Neither the Run button nor End starts a run while recording; End ends it.
   click(Control::RunButton);
-  onWorkerThread([&] { window->onEndKey(); });
-  pumpFor(50);
+  window->onEndKey();
+  settle();
   EXPECT_TRUE(input.events().empty());
   ASSERT_FALSE(window->recording());
   EXPECT_TRUE(IsWindowVisible(window->hwnd()));
