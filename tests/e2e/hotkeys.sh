@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Global hotkeys through the real keyboard road: X key events from xdotool reach
 # the focused Wine window, the 10 ms poll reads them from the async key state and
-# starts the callbacks on worker threads (tests/e2e/hotkey_probe.cpp reports them).
+# runs the callbacks on the polling (UI) thread (tests/e2e/hotkey_probe.cpp reports them).
 source "$(dirname "$0")/common.bash"
 log="$work/probe.log"
 failure_log=$log
@@ -43,12 +43,12 @@ expect_fired() {
   echo "ok: $what"
 }
 
-# The firing's argument is the record's id, and it runs on a thread of its own.
+# The firing's argument is the record's id, and it runs on the polling thread.
 check_firing_lines() {
   local name=$1 id=$2 arg thread ui
   while read -r _ _ arg thread ui; do
     [ "$arg" = "arg=$id" ] || fail "$name got $arg, expected arg=$id"
-    [ "${thread#thread=}" != "${ui#ui=}" ] || fail "$name ran on the UI thread"
+    [ "${thread#thread=}" = "${ui#ui=}" ] || fail "$name ran on another thread than the poll's"
   done < <(grep "^fired $name " "$log")
 }
 
