@@ -373,11 +373,11 @@ void readNewKeyName(std::string_view line, RecognisedLine& r) {
 
 // The forms beyond the five, by the words they begin with; none of those words
 // passes any of the five tests.
-struct NewForm {
+struct FormByOpening {
   std::string_view start;
   void (*read)(std::string_view rest, RecognisedLine& r);
 };
-constexpr NewForm kNewForms[] = {
+constexpr FormByOpening kFormsByOpening[] = {
     {"按下", [](std::string_view rest, RecognisedLine& r) { readPressOrRelease(rest, true, r); }},
     {"松开", [](std::string_view rest, RecognisedLine& r) { readPressOrRelease(rest, false, r); }},
     {"双击鼠标", readDoubleClick},
@@ -388,8 +388,8 @@ constexpr NewForm kNewForms[] = {
     {"等待屏幕坐标(", readColourWait},
 };
 
-void recogniseNewForms(std::string_view line, RecognisedLine& r) {
-  for (const NewForm& form : kNewForms) {
+void recogniseByOpening(std::string_view line, RecognisedLine& r) {
+  for (const FormByOpening& form : kFormsByOpening) {
     if (!startsWith(line, form.start)) continue;
     form.read(line.substr(form.start.size()), r);
     r.complete = r.fault == LineFault::None;
@@ -434,7 +434,7 @@ RecognisedLine recogniseLine(std::string_view line) {
   RecognisedLine r = recogniseFirstForms(line);
   switch (r.form) {
     case LineForm::None:
-      recogniseNewForms(line, r);
+      recogniseByOpening(line, r);
       return r;
     case LineForm::Hold:
     case LineForm::Tap:

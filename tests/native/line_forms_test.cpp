@@ -143,7 +143,7 @@ TEST(LineForms, RecognitionTable) {
   }
 }
 
-TEST(LineForms, TheFiveKeepTheirOwnKeysAndQuirks) {
+TEST(LineForms, TheOriginalFormsKeepTheirOwnKeysAndQuirks) {
   // The 55 names stay on the five's road: no chord, and findKey still knows
   // only them, so a program that knows the five reads these lines as before.
   for (std::string_view name : keyListNames()) {

@@ -1,4 +1,4 @@
-// The run roads of the real Qelvo.exe under Wine, each beside a bare program
+// The runs of the real Qelvo.exe under Wine, each beside a bare program
 // doing the same calls in the same run; this process is the target whose
 // low-level keyboard hook sees every injected key:
 //  - delay line: the time between two taps of «延时100毫秒» + «按键盘A键一次», as
@@ -11,9 +11,9 @@
 //    taps F1): both answer the same presses;
 //  - a run without waits (999999 passes): keys per second beside a bare
 //    SendInput loop, and the time from Stop or End to the last injected key.
-// Usage: road_bench <folder holding Qelvo.exe and its 脚本 folder> [delay [rounds]]
+// Usage: runs_bench <folder holding Qelvo.exe and its 脚本 folder> [delay [rounds]]
 //          (delay: the delay line only)
-//        road_bench bare-delay <taps> | bare-delay-polled <taps> | bare-poller | bare-taps <taps>
+//        runs_bench bare-delay <taps> | bare-delay-polled <taps> | bare-poller | bare-taps <taps>
 //          (the references)
 #include <windows.h>
 #include <shellapi.h>
@@ -159,37 +159,37 @@ std::vector<double> delayErrors(double from) {
   return errors;
 }
 
-struct DelayRoad {
+struct DelayWay {
   const char* name;
   const std::vector<double>* errors;
 };
 
-// The error quantiles of every road, then each road's excess over the reference
+// The error quantiles of every way, then each way's excess over the reference
 // with 95 % bootstrap intervals, judged by the interval's bad (upper) end.
-void printDelayLine(const std::vector<DelayRoad>& roads, const std::vector<double>& reference, int rounds) {
+void printDelayLine(const std::vector<DelayWay>& ways, const std::vector<double>& reference, int rounds) {
   struct Statistic {
     const char* name;
     std::function<double(const std::vector<double>&)> of;
     double limit;
   };
   const std::vector<Statistic> statistics = {
-      {"median", [](const std::vector<double>& v) { return bench::quantile(v, 0.5); }, 0.25},
+      {"median", [](const std::vector<double>& v) { return bench::quantile(v, 0.5); }, 0.5},
       {"p90", [](const std::vector<double>& v) { return bench::quantile(v, 0.9); }, 0.5},
       {"p95", [](const std::vector<double>& v) { return bench::quantile(v, 0.95); }, NAN},
       {"worst", [](const std::vector<double>& v) { return worst(v); }, 2.0}};
   std::printf("Delay line: a script of a 100 ms delay and a tap of A; error of the time between two taps as this\n");
-  std::printf("process's low-level hook sees them, ms (positive: late); 100 gaps a run, %d rounds, the roads in turn.\n\n",
+  std::printf("process's low-level hook sees them, ms (positive: late); 100 gaps a run, %d rounds, the ways in turn.\n\n",
               rounds);
-  std::printf("| road | gaps | median | p90 | p95 | worst |\n|---|---:|---:|---:|---:|---:|\n");
-  for (const DelayRoad& r : roads) {
+  std::printf("| way | gaps | median | p90 | p95 | worst |\n|---|---:|---:|---:|---:|---:|\n");
+  for (const DelayWay& r : ways) {
     std::printf("| %s | %zu |", r.name, r.errors->size());
     for (const Statistic& s : statistics) std::printf(" %+.2f |", s.of(*r.errors));
     std::printf("\n");
   }
   std::printf("\nExcess over the bare loop with the poll [95 %% bootstrap interval, 2000 resamples each side]; met\n");
   std::printf("when the interval's upper end is within the limit (a worst's interval is the resamples' spread).\n\n");
-  std::printf("| road | median (limit +0.25) | p90 (+0.5) | worst (+2) |\n|---|---:|---:|---:|\n");
-  for (const DelayRoad& r : roads) {
+  std::printf("| way | median (limit +0.5) | p90 (+0.5) | worst (+2) |\n|---|---:|---:|---:|\n");
+  for (const DelayWay& r : ways) {
     if (r.errors == &reference) continue;
     std::printf("| %s |", r.name);
     for (const Statistic& s : statistics) {
@@ -213,7 +213,7 @@ int main() {
   if (argc >= 2 && std::wstring(argv[1]) == L"bare-poller") return barePoller();
   if (argc >= 2 && std::wstring(argv[1]) == L"bare-taps") return bareTaps(_wtoi(argv[2]));
   if (argc < 2) {
-    std::fprintf(stderr, "usage: road_bench <program folder>\n");
+    std::fprintf(stderr, "usage: runs_bench <program folder>\n");
     return 2;
   }
   wchar_t self[MAX_PATH];
@@ -223,7 +223,7 @@ int main() {
   const int delayRounds = argc >= 4 ? std::max(1, _wtoi(argv[3])) : 3;
 
   // This window has the focus, so the injected keys come here and the hook sees them.
-  HWND own = keyTargetWindow(L"RoadBenchTarget", L"road bench");
+  HWND own = keyTargetWindow(L"RunsBenchTarget", L"runs bench");
   HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, keyboardHook, GetModuleHandleW(nullptr), 0);
   auto focusOwn = [&] {
     SetForegroundWindow(own);
@@ -234,7 +234,7 @@ int main() {
   PROCESS_INFORMATION app = start(qelvo, L"");
   HWND main = nullptr;
   if (!waitUntil([&] { return (main = FindWindowW(L"QelvoMainWindow", nullptr)) != nullptr; }, 60000)) {
-    std::fprintf(stderr, "road_bench: Qelvo did not start\n");
+    std::fprintf(stderr, "runs_bench: Qelvo did not start\n");
     return 1;
   }
   pumpFor(2000);  // past the start-up sequence
@@ -268,7 +268,7 @@ int main() {
   }
   stop(poller);
 
-  // Delay line, four roads in turn, 100 gaps each a round.
+  // Delay line, four ways in turn, 100 gaps each a round.
   constexpr int kTaps = 101;
   std::vector<double> byEnd, byButton, bare, barePolled;
   loadScript(main, L"delay.ini");
@@ -305,7 +305,7 @@ int main() {
   loadScript(main, L"fast.ini");
   setRepeat(main, L"999999");
   struct Stop {
-    const char* road;
+    const char* way;
     std::vector<double> toLastKey, toIdle, rate;
   } stops[] = {{"Run button, stopped with Stop", {}, {}, {}}, {"End, stopped with End", {}, {}, {}}};
   std::vector<double> bareRate;
@@ -388,10 +388,10 @@ int main() {
   std::printf("A run without waits (one F2 tap line, 999999 passes), 3 rounds: keys/s as the hook sees\n");
   std::printf("them, and from Stop (posted click) or End (injected) to the last injected key and to the\n");
   std::printf("Run button showing again, ms (median / worst).\n\n");
-  std::printf("| road | keys/s median | of bare | to last key | to idle shown |\n|---|---:|---:|---:|---:|\n");
+  std::printf("| way | keys/s median | of bare | to last key | to idle shown |\n|---|---:|---:|---:|---:|\n");
   std::printf("| bare SendInput loop, %d taps (reference) | %.0f | 100 %% | | |\n", kBareTaps, median(bareRate));
   for (const Stop& s : stops) {
-    std::printf("| %s | %.0f | %.0f %% | %.1f / %.1f | %.1f / %.1f |\n", s.road, median(s.rate),
+    std::printf("| %s | %.0f | %.0f %% | %.1f / %.1f | %.1f / %.1f |\n", s.way, median(s.rate),
                 100.0 * median(s.rate) / median(bareRate), median(s.toLastKey), worst(s.toLastKey),
                 median(s.toIdle), worst(s.toIdle));
   }

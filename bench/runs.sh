@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The run roads of the real Qelvo.exe under Wine beside bare programs (delay
+# The runs of the real Qelvo.exe under Wine beside bare programs (delay
 # line, hotkey reaction, a run without waits); run by tools/bench.sh.
-# Arguments go to road_bench: "delay [rounds]" measures the delay line only.
+# Arguments go to runs_bench: "delay [rounds]" measures the delay line only.
 set -euo pipefail
 dir=$(mktemp -d)
 server=""
@@ -17,4 +17,4 @@ gbk() { iconv -f UTF-8 -t GBK; }
 printf '1、按键盘F1键一次\r\n' | gbk >"$dir/脚本/tap.ini"
 printf '1、延时100毫秒\r\n2、按键盘A键一次\r\n' | gbk >"$dir/脚本/delay.ini"
 printf '1、按键盘F2键一次\r\n' | gbk >"$dir/脚本/fast.ini"
-"$WINE_RUN" "$QELVO_BUILD/bench/road_bench.exe" "$dir" "$@"
+"$WINE_RUN" "$QELVO_BUILD/bench/runs_bench.exe" "$dir" "$@"
