@@ -17,9 +17,9 @@ class TaskModalMessages final : public MessageSink {
 // Process-wide instance, usable from any thread.
 TaskModalMessages& systemMessages();
 
-// Shows each message from a thread of its own and waits for it: the caller (the
-// run thread) makes no window, and a thread that has had one sends input late
-// under Wine. On the way out the wait ends at once; the box ends with the process.
+// Shows each message from a thread of its own and waits for it, so that the way
+// out can end the wait at once (the run thread must end, the box may stay open
+// until the process ends) and the caller, the run thread, owns no window.
 class MessagesFromOwnThread final : public MessageSink {
  public:
   explicit MessagesFromOwnThread(MessageSink& shown);
