@@ -537,6 +537,30 @@ TEST(ScriptRunner, TheWayOutEndsTheRunAtOnceAndReleasesTheHeldKey) {
   }
 }
 
+// A message the user has not closed yet: it stays until the way out abandons it.
+struct UnansweredMessages final : MessageSink {
+  test::HeldWait box;
+  void show(std::string_view) override { box.sit(); }
+  void abandon() override { box.abort(); }
+};
+
+TEST(ScriptRunner, TheWayOutEndsARunThatWaitsForItsMessage) {
+  FakeView view;
+  Log log;
+  view.events = &log;
+  view.rows = {"鼠标移动到屏幕坐标(坐标编辑框)", kTapF1};
+  view.repeat = "999999";
+  FakeInput input;
+  input.events = &log;
+  UnansweredMessages messages;
+  ScriptRunner runner(view, view, input, messages);
+  view.runner = &runner;
+  runner.startRun();
+  messages.box.waitUntilEntered();
+  runner.shutDown();  // returns: the run no longer waits for the box
+  EXPECT_EQ(log.copy(), concat({kEnterRunning, kEnterIdle}));  // and no line after it
+}
+
 TEST(ScriptRunner, AStopAndStartInsideAHoldNeverNestsTheNextHoldInIt) {
   Harness h({"按住回车键1秒"}, "1");
   h.input.during = [&](const std::string& op) {
