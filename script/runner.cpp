@@ -63,23 +63,35 @@ ScriptRunner::ScriptRunner(const ScriptList& script, RunnerView& view, InputActi
 
 ScriptRunner::~ScriptRunner() { shutDown(); }
 
-void ScriptRunner::startRun() {
+void ScriptRunner::startRun() { request(false); }
+
+void ScriptRunner::toggleRun() { request(true); }
+
+void ScriptRunner::request(bool toggle) {
   // Read before the lock: the model and the window answer under locks of their own.
   const bool empty = script_.rowCount() < 1;
   const int32_t passes = empty ? 0 : leadingInt(view_.repeatText());
+  bool changed = false;
   {
+    // Decided and done under one lock, so that a burst of requests from many
+    // threads ends in the state that the last of them chose.
     std::lock_guard lock(lock_);
-    if (exiting_ || running_.load()) return;
-    if (empty) {
+    if (exiting_) return;
+    if (running_.load()) {
+      if (!toggle) return;  // a Run click on a window that has not shown the run yet
+      stopLocked();
+      changed = true;
+    } else if (empty) {
       emptyMessageDue_ = true;
     } else {
       running_.store(true);
       startDue_ = true;
       startPasses_ = passes;
+      changed = true;
     }
   }
   // The window first: from its own thread it then shows the run before the first line.
-  if (!empty) view_.runStateChanged();
+  if (changed) view_.runStateChanged();
   changed_.notify_all();
 }
 
@@ -87,37 +99,15 @@ void ScriptRunner::stopRun() {
   {
     std::lock_guard lock(lock_);
     if (exiting_) return;
-    running_.store(false);
-    startDue_ = false;
-    remainingPasses_.store(0);
+    stopLocked();
   }
   view_.runStateChanged();
 }
 
-void ScriptRunner::toggleRun() {
-  // Decided and done under one lock, so that a burst of toggles from many threads
-  // ends in the state that the last of them chose.
-  const bool empty = script_.rowCount() < 1;
-  const int32_t passes = empty ? 0 : leadingInt(view_.repeatText());
-  bool changed = true;
-  {
-    std::lock_guard lock(lock_);
-    if (exiting_) return;
-    if (running_.load()) {
-      running_.store(false);
-      startDue_ = false;
-      remainingPasses_.store(0);
-    } else if (empty) {
-      emptyMessageDue_ = true;
-      changed = false;
-    } else {
-      running_.store(true);
-      startDue_ = true;
-      startPasses_ = passes;
-    }
-  }
-  if (changed) view_.runStateChanged();
-  changed_.notify_all();
+void ScriptRunner::stopLocked() {
+  running_.store(false);
+  startDue_ = false;
+  remainingPasses_.store(0);
 }
 
 void ScriptRunner::shutDown() {
@@ -125,9 +115,7 @@ void ScriptRunner::shutDown() {
     std::lock_guard lock(lock_);
     if (exiting_) return;
     exiting_ = true;
-    running_.store(false);
-    startDue_ = false;
-    remainingPasses_.store(0);
+    stopLocked();
     abandoned_.store(true);
   }
   input_.abortWaits();

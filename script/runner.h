@@ -6,10 +6,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <optional>
 #include <random>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -56,6 +54,7 @@ class ScriptRunner {
 
   // The state the window shows, and the one the runner is heading for.
   bool running() const { return running_.load(); }
+  // The passes the run in progress has still to begin, this one included.
   int32_t remainingPasses() const { return remainingPasses_.load(); }
   // Where a run is, for a window to show: the row being performed (-1 when no
   // run goes on) and the pass, 1 for the first.
@@ -77,6 +76,10 @@ class ScriptRunner {
     bool extended = false;      // the flag its release carries
   };
 
+  // toggle: End's request, which stops a run shown as running; else the Run button's.
+  void request(bool toggle);
+  // Under lock_: idle shown, no start due, the run ends at its pass boundary.
+  void stopLocked();
   void serve();
   // Under lock_: whether the thread has work.
   bool due() const { return exiting_ || startDue_ || emptyMessageDue_; }
