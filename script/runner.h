@@ -54,7 +54,7 @@ class ScriptRunner {
 
   // The state the window shows, and the one the runner is heading for.
   bool running() const { return running_.load(); }
-  // The passes the run in progress has still to begin, this one included.
+  // The passes of the run in progress not yet finished, the current one included.
   int32_t remainingPasses() const { return remainingPasses_.load(); }
   // Where a run is, for a window to show: the row being performed (-1 when no
   // run goes on) and the pass, 1 for the first.
