@@ -10,6 +10,7 @@
 
 #include "app/app_resources.h"
 #include "app/skin_loader_win.h"
+#include "app/window_messages.h"
 #include "base/control_text_win.h"
 #include "base/gbk_text_win.h"
 #include "base/window_dpi_win.h"
@@ -32,21 +33,8 @@ namespace qelvo {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"QelvoMainWindow";
-// Posted to itself at the end of the start-up sequence: the reads begin once
-// the window is shown and painted, so that their work never delays that.
-constexpr UINT kStartReadsMessage = WM_APP + 2;
 
 int controlId(Control c) { return static_cast<int>(c); }
-
-// Posted by other threads so that the UI thread shows a change of the run state
-// or of the script; the handler reads the state as it is then.
-constexpr UINT kRunStateMessage = WM_APP + 3;
-constexpr UINT kScriptMessage = WM_APP + 4;
-// Posted to itself when the controls are made: the hold row, which lies off
-// the window, is made once the window has shown.
-constexpr UINT kHoldRowMessage = WM_APP + 5;
-// Posted to itself when it is shown: a notice that waited for that opens.
-constexpr UINT kShownMessage = WM_APP + 7;
 
 // What run control switches, in the order in which it switches them.
 constexpr Control kEditorControls[] = {

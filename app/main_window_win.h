@@ -18,6 +18,7 @@
 #include "app/main_window_controls.h"
 #include "app/skin_loader_win.h"
 #include "app/tray_icon_win.h"
+#include "app/window_messages.h"
 #include "base/unique_handle_win.h"
 #include "hotkeys/hotkey_registry.h"
 #include "script/input_actions.h"
@@ -58,22 +59,6 @@ struct MainWindowServices {
   MessageSink* runMessages = nullptr;
 };
 
-// The script list's commands, from its context menu and its keys. The value is
-// the menu item's command id.
-enum class ListCommand : int {
-  Edit = 2101,
-  Insert,
-  MoveUp,
-  MoveDown,
-  Cut,
-  Copy,
-  Paste,
-  Delete,
-  Undo,
-  Redo,
-  Record,
-};
-
 class MainWindow final : public RunnerView {
  public:
   explicit MainWindow(MainWindowServices services);
@@ -94,7 +79,7 @@ class MainWindow final : public RunnerView {
   void capturePosition();
 
   // Posted by the worker that reads the notice pages, once per result.
-  static constexpr UINT kStartupReadMessage = WM_APP + 1;
+  static constexpr UINT kStartupReadMessage = qelvo::kStartupReadMessage;
 
   // The list's command, as its menu item and its key do it: nothing when it
   // cannot apply now (a command that changes rows during a run, say).
