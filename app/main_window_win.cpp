@@ -48,9 +48,6 @@ constexpr Control kEditorControls[] = {
 // pass this often: at most ten times a second.
 constexpr UINT_PTR kRunMarkTimer = 1;
 constexpr UINT kRunMarkMilliseconds = 100;
-// The run's row, drawn apart from the selection.
-constexpr COLORREF kRunMarkBackground = RGB(255, 226, 130);
-constexpr COLORREF kRunMarkText = RGB(0, 0, 0);
 
 constexpr std::string_view kRowsLockedMessage = "脚本运行中，不能修改脚本。";
 constexpr std::string_view kRecordingRefusedMessage = "系统拒绝了录制所需的键盘和鼠标钩子，无法录制。";
@@ -115,7 +112,8 @@ HICON loadAppIcon(HINSTANCE instance, int size) {
 MainWindow::MainWindow(MainWindowServices services)
     : services_(std::move(services)),
       runner_(script_, *this, services_.input,
-              services_.runMessages != nullptr ? *services_.runMessages : services_.messages) {}
+              services_.runMessages != nullptr ? *services_.runMessages : services_.messages),
+      listView_(script_) {}
 
 MainWindow::~MainWindow() {
   runner_.shutDown();  // before the members that the run thread's posts read
@@ -182,7 +180,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DPICHANGED:
       layout_.onDpiChanged(wParam, lParam);
-      SendMessageW(control(Control::ScriptList), LVM_SETCOLUMNWIDTH, 0, listColumnWidth());
+      listView_.fitColumn(layout_.dpi());
       return 0;
     case kTrayCallbackMessage:
       // Bringing the window back ends a recording: its lines come with it.
@@ -259,13 +257,8 @@ void MainWindow::createControls() {
   }
   SendMessageW(control(Control::MouseButtonBox), CB_SETCURSEL, 0, 0);
 
-  HWND list = control(Control::ScriptList);
-  SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-  LVCOLUMNW column{};
-  column.mask = LVCF_WIDTH;
-  column.cx = listColumnWidth();
-  SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-  SetWindowSubclass(list, listProc, 0, reinterpret_cast<DWORD_PTR>(this));
+  listView_.attach(control(Control::ScriptList), layout_.dpi());
+  SetWindowSubclass(control(Control::ScriptList), listProc, 0, reinterpret_cast<DWORD_PTR>(this));
   repeatText_ = controlText(Control::RepeatBox);
 }
 
@@ -282,14 +275,6 @@ void MainWindow::fillKeyList(Control box) {
   }
   SendMessageW(control(box), WM_SETREDRAW, TRUE, 0);
   SendMessageW(control(box), CB_SETCURSEL, 0, 0);
-}
-
-// The one column leaves room for the vertical scroll bar of a long script, so
-// that no horizontal one appears beside it.
-int MainWindow::listColumnWidth() const {
-  RECT client{};
-  GetClientRect(control(Control::ScriptList), &client);
-  return client.right - systemMetricForDpi(SM_CXVSCROLL, layout_.dpi());
 }
 
 void MainWindow::runStartupSequence() {
@@ -428,39 +413,11 @@ std::string MainWindow::selectedItemText(Control id) const {
 
 LRESULT MainWindow::onNotify(const NMHDR& header) {
   if (header.idFrom != static_cast<UINT_PTR>(controlId(Control::ScriptList))) return 0;
-  if (header.code == NM_CUSTOMDRAW) {
-    return onListCustomDraw(reinterpret_cast<NMLVCUSTOMDRAW&>(const_cast<NMHDR&>(header)));
-  }
   if (header.code == NM_DBLCLK) {
     if (reinterpret_cast<const NMITEMACTIVATE&>(header).iItem >= 0) runListCommand(ListCommand::Edit);
     return 0;
   }
-  if (header.code == LVN_GETDISPINFOW) {
-    // Only what is painted is converted, and only for the screen: the row's
-    // bytes stay as they are.
-    LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header)).item;
-    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
-      const std::wstring text = widen(script_.rowText(item.iItem));
-      const size_t n = std::min(text.size(), static_cast<size_t>(item.cchTextMax - 1));
-      text.copy(item.pszText, n);
-      item.pszText[n] = L'\0';
-    }
-  } else if (header.code == LVN_ITEMCHANGED) {
-    // Followed from the notifications: asking the list for its selected row
-    // walks the rows before it.
-    const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
-    if (!(change.uChanged & LVIF_STATE)) return 0;
-    if (change.iItem < 0) {
-      shownSelection_ = static_cast<int>(SendMessageW(control(Control::ScriptList), LVM_GETNEXTITEM,
-                                                      static_cast<WPARAM>(-1), LVNI_SELECTED));
-    } else if (change.uNewState & LVIS_SELECTED) {
-      shownSelection_ = change.iItem;
-    } else if (change.iItem == shownSelection_) {
-      shownSelection_ = -1;
-    }
-    if (!mirroringSelection_) script_.select(shownSelection_);
-  }
-  return 0;
+  return listView_.onNotify(header);
 }
 
 void MainWindow::onUiThread(UINT message) {
@@ -472,7 +429,7 @@ void MainWindow::onUiThread(UINT message) {
   if (message == kRunStateMessage) {
     showRunState();
   } else {
-    showScript();
+    listView_.showScript();
   }
 }
 
@@ -488,7 +445,7 @@ void MainWindow::showRunState() {
       SetTimer(hwnd_, kRunMarkTimer, kRunMarkMilliseconds, nullptr);
     } else {
       KillTimer(hwnd_, kRunMarkTimer);
-      showRunMark(-1);
+      listView_.showRunMark(-1);
       shownPass_ = 0;
       if (tray_) tray_->setTip(L"Qelvo");
     }
@@ -496,31 +453,6 @@ void MainWindow::showRunState() {
   // Also when the window never showed the run: a run can start and end before
   // the window gets to either post, with a notice waiting for it.
   if (!running) openPendingUpdateNotice();
-}
-
-void MainWindow::showScript() {
-  HWND list = control(Control::ScriptList);
-  const int rows = script_.rowCount();
-  if (SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) != rows) {
-    SendMessageW(list, LVM_SETITEMCOUNT, static_cast<WPARAM>(rows), LVSICF_NOSCROLL);
-  }
-  InvalidateRect(list, nullptr, FALSE);
-  const int selected = script_.selectedRow();
-  if (shownSelection_ >= rows) shownSelection_ = -1;  // gone with the rows it stood in
-  if (shownSelection_ == selected) return;
-  mirroringSelection_ = true;
-  LVITEMW state{};
-  state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  // Row by row: clearing every row at once (-1) walks the whole script.
-  if (shownSelection_ >= 0) {
-    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(shownSelection_), reinterpret_cast<LPARAM>(&state));
-  }
-  if (selected >= 0) {
-    state.state = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&state));
-    SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(selected), FALSE);
-  }
-  mirroringSelection_ = false;
 }
 
 // --- the list's commands -----------------------------------------------------
@@ -786,33 +718,12 @@ void MainWindow::onDropFiles(HDROP drop) {
 // --- a visible run -----------------------------------------------------------
 
 void MainWindow::onRunTimer() {
-  showRunMark(runner_.currentRow());
+  listView_.showRunMark(runner_.currentRow());
   const int32_t pass = runner_.currentPass();
   if (pass == shownPass_ || pass < 1 || !tray_) return;
   shownPass_ = pass;
   const int32_t after = std::max(runner_.remainingPasses() - 1, 0);
   tray_->setTip(L"Qelvo \u2014 " + widen("运行中：第 " + decimalText(pass) + " 遍，剩余 " + decimalText(after) + " 遍"));
-}
-
-void MainWindow::showRunMark(int row) {
-  if (row == markedRow_) return;
-  HWND list = control(Control::ScriptList);
-  const int before = std::exchange(markedRow_, row);
-  if (before >= 0) SendMessageW(list, LVM_REDRAWITEMS, static_cast<WPARAM>(before), before);
-  if (row >= 0) {
-    SendMessageW(list, LVM_REDRAWITEMS, static_cast<WPARAM>(row), row);
-    SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
-  }
-}
-
-LRESULT MainWindow::onListCustomDraw(NMLVCUSTOMDRAW& draw) const {
-  if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return markedRow_ >= 0 ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
-  if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && static_cast<int>(draw.nmcd.dwItemSpec) == markedRow_) {
-    draw.nmcd.uItemState &= ~static_cast<UINT>(CDIS_SELECTED | CDIS_FOCUS);
-    draw.clrText = kRunMarkText;
-    draw.clrTextBk = kRunMarkBackground;
-  }
-  return CDRF_DODEFAULT;
 }
 
 // RunnerView: from memory, so no thread waits for the window.

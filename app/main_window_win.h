@@ -16,6 +16,7 @@
 
 #include "app/input_recorder_win.h"
 #include "app/main_window_controls.h"
+#include "app/script_list_view_win.h"
 #include "app/skin_loader_win.h"
 #include "app/tray_icon_win.h"
 #include "app/window_messages.h"
@@ -110,7 +111,6 @@ class MainWindow final : public RunnerView {
   void createControls();
   void createHoldRow();
   void fillKeyList(Control box);
-  int listColumnWidth() const;
   void runStartupSequence();
   void onStartupRead(WPARAM result, LPARAM value);
   // Opens the notice that waits, once no run is going and the window shows.
@@ -122,7 +122,6 @@ class MainWindow final : public RunnerView {
   // Runs on the UI thread; from elsewhere a posted message brings it there.
   void onUiThread(UINT message);
   void showRunState();
-  void showScript();
 
   static LRESULT CALLBACK listProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self);
   // A key in the list: the command it stands for, if any.
@@ -135,8 +134,6 @@ class MainWindow final : public RunnerView {
   void pasteRows();
   void onDropFiles(HDROP drop);
   void onRunTimer();
-  void showRunMark(int row);
-  LRESULT onListCustomDraw(NMLVCUSTOMDRAW& draw) const;
 
   std::string controlText(Control id) const;
   std::string selectedItemText(Control id) const;
@@ -165,15 +162,12 @@ class MainWindow final : public RunnerView {
   // The repeat box's text, kept on every edit so that a run never asks the box.
   std::mutex repeatMutex_;
   std::string repeatText_;
-  // UI thread only: what the controls show, and a guard while the list view's
-  // selection is set from the script's.
+  ScriptListView listView_;
+  // UI thread only: what the controls show, the pass in the tray icon's tip,
+  // and the control to give the focus back to.
   bool showsRunning_ = false;
-  int shownSelection_ = -1;
-  bool mirroringSelection_ = false;
-  // UI thread only: the row a run performs as last shown, and the pass in the tip.
-  int markedRow_ = -1;
-  HWND focusWhenActive_ = nullptr;
   int32_t shownPass_ = 0;
+  HWND focusWhenActive_ = nullptr;
 };
 
 }  // namespace qelvo
