@@ -50,7 +50,6 @@ constexpr UINT_PTR kRunMarkTimer = 1;
 constexpr UINT kRunMarkMilliseconds = 100;
 
 constexpr std::string_view kRowsLockedMessage = "脚本运行中，不能修改脚本。";
-constexpr std::string_view kRecordingRefusedMessage = "系统拒绝了录制所需的键盘和鼠标钩子，无法录制。";
 
 // The list's commands as its context menu shows them, in order; whether each
 // changes the rows (those do nothing during a run); a line after it.
@@ -113,6 +112,7 @@ MainWindow::MainWindow(MainWindowServices services)
     : services_(std::move(services)),
       runner_(script_, *this, services_.input,
               services_.runMessages != nullptr ? *services_.runMessages : services_.messages),
+      recording_(services_.input, services_.recording, script_, runner_, services_.messages),
       listView_(script_) {}
 
 MainWindow::~MainWindow() {
@@ -184,7 +184,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case kTrayCallbackMessage:
       // Bringing the window back ends a recording: its lines come with it.
-      if (recording_ && static_cast<UINT>(lParam) == WM_LBUTTONUP) {
+      if (recording_.active() && static_cast<UINT>(lParam) == WM_LBUTTONUP) {
         endRecording();
         return 0;
       }
@@ -295,6 +295,7 @@ void MainWindow::runStartupSequence() {
   PostMessageW(hwnd_, kHoldRowMessage, 0, 0);
   script_.setChangeListener([this] { onUiThread(kScriptMessage); });
   tray_ = std::make_unique<TrayIcon>(hwnd_, smallIcon_, services_.notifyIcon);
+  recording_.attachTray(*tray_);
   if (!services_.fullStartup) return;
   // 4. End starts or stops a run.
   if (services_.hotkeys) services_.hotkeys->registerHotkey(endKey_, VK_END);
@@ -362,7 +363,7 @@ void MainWindow::onCommand(int id, int code) {
       deleteSelectedLine(script_);
       return;
     case Control::RunButton:
-      if (!recording_) runner_.startRun();
+      if (!recording_.active()) runner_.startRun();
       return;
     case Control::StopButton:
       runner_.stopRun();
@@ -379,7 +380,7 @@ void MainWindow::onCommand(int id, int code) {
     default:
       break;
   }
-  if (id == kMenuShowId) recording_ ? endRecording() : tray_->showWindow();
+  if (id == kMenuShowId) recording_.active() ? endRecording() : tray_->showWindow();
   if (id == kMenuExitId) endProgram();
 }
 
@@ -390,8 +391,7 @@ void MainWindow::endProgram() {
   // A read still pending is not waited for: it ends with the process.
   if (startupReads_) startupReads_->stopPosting();
   // The hooks go; what was recorded is dropped, never kept anywhere.
-  recorder_.reset();
-  recording_ = false;
+  recording_.close();
   // The run ends at once and lets go of everything it holds, before we are gone.
   runner_.shutDown();
   if (tray_) tray_->removeIcon();
@@ -475,7 +475,7 @@ bool MainWindow::listCommandApplies(ListCommand command) const {
     case ListCommand::Redo:
       return script_.canRedo();
     case ListCommand::Record:
-      return !recording_;
+      return !recording_.active();
     case ListCommand::Edit:
     case ListCommand::Cut:
     case ListCommand::Copy:
@@ -521,47 +521,22 @@ void MainWindow::runListCommand(ListCommand command) {
       script_.redo();
       return;
     case ListCommand::Record:
-      startRecording();
+      recording_.start();
       return;
   }
 }
 
 // --- recording ---------------------------------------------------------------
 
+void MainWindow::startRecording() { recording_.start(); }
+
+void MainWindow::endRecording() { recording_.end(); }
+
 void MainWindow::onEndKey() {
-  if (recording_) {
+  if (recording_.active()) {
     endRecording();
   } else {
     runner_.toggleRun();
-  }
-}
-
-void MainWindow::startRecording() {
-  if (recording_ || ending_ || runner_.running() || !tray_) return;
-  auto recorder = std::make_unique<InputRecorder>(services_.input, services_.recording);
-  if (!recorder->start()) {
-    services_.messages.show(kRecordingRefusedMessage);
-    return;
-  }
-  recording_ = true;
-  recorder_ = std::move(recorder);
-  if (!recordingIcon_) recordingIcon_ = makeRecordingIcon(systemMetricForDpi(SM_CXSMICON, windowDpi(nullptr)));
-  tray_->setTip(L"Qelvo \u2014 " + widen("正在录制，按 End 结束"));
-  tray_->hideWindow(recordingIcon_.get());
-}
-
-void MainWindow::endRecording() {
-  if (!recording_ || !recorder_) return;
-  const std::vector<InputEvent> events = recorder_->stop();
-  recorder_.reset();
-  const Recording made = foldRecording(events, systemDoubleClickRule());
-  const int selected = script_.selectedRow();
-  script_.insertRows(selected >= 0 ? selected : script_.rowCount(), made.lines);
-  recording_ = false;
-  tray_->setTip(L"Qelvo");
-  tray_->showWindow();
-  if (made.leftOut > 0) {
-    services_.messages.show("录制时有 " + decimalText(made.leftOut) + " 个按键或按钮无法写成脚本行，已略去。");
   }
 }
 

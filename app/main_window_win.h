@@ -16,6 +16,7 @@
 
 #include "app/input_recorder_win.h"
 #include "app/main_window_controls.h"
+#include "app/recording_session_win.h"
 #include "app/script_list_view_win.h"
 #include "app/skin_loader_win.h"
 #include "app/tray_icon_win.h"
@@ -96,7 +97,7 @@ class MainWindow final : public RunnerView {
   // run, and no run starts during a recording.
   void startRecording();
   void endRecording();
-  bool recording() const { return recording_; }
+  bool recording() const { return recording_.active(); }
   // The End key's work: ends a recording, otherwise starts or stops a run.
   void onEndKey();
 
@@ -153,9 +154,7 @@ class MainWindow final : public RunnerView {
   // stops a run.
   HotkeyAction homeKey_{[this](int32_t) { capturePosition(); }};
   HotkeyAction endKey_{[this](int32_t) { onEndKey(); }};
-  std::unique_ptr<InputRecorder> recorder_;  // UI thread only
-  bool recording_ = false;  // UI thread only
-  UniqueIcon recordingIcon_;
+  RecordingSession recording_;
   bool ending_ = false;  // UI thread only
   // UI thread only: an update notice that came during a run or while hidden.
   bool updateNoticePending_ = false;
