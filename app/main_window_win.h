@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "app/input_recorder_win.h"
+#include "app/list_commands_win.h"
 #include "app/main_window_controls.h"
 #include "app/recording_session_win.h"
 #include "app/script_list_view_win.h"
@@ -124,15 +125,6 @@ class MainWindow final : public RunnerView {
   void onUiThread(UINT message);
   void showRunState();
 
-  static LRESULT CALLBACK listProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self);
-  // A key in the list: the command it stands for, if any.
-  bool onListKey(WPARAM key);
-  void popUpListMenu(LPARAM at);
-  // The line editor on a line: what the user confirmed, or nothing when they
-  // cancelled or a run began meanwhile.
-  std::optional<std::string> editLineWhileIdle(std::string_view line);
-  void copySelectedRow();
-  void pasteRows();
   void onDropFiles(HDROP drop);
   void onRunTimer();
 
@@ -155,13 +147,14 @@ class MainWindow final : public RunnerView {
   HotkeyAction homeKey_{[this](int32_t) { capturePosition(); }};
   HotkeyAction endKey_{[this](int32_t) { onEndKey(); }};
   RecordingSession recording_;
+  ScriptListView listView_;
+  ListCommands listCommands_;
   bool ending_ = false;  // UI thread only
   // UI thread only: an update notice that came during a run or while hidden.
   bool updateNoticePending_ = false;
   // The repeat box's text, kept on every edit so that a run never asks the box.
   std::mutex repeatMutex_;
   std::string repeatText_;
-  ScriptListView listView_;
   // UI thread only: what the controls show, the pass in the tray icon's tip,
   // and the control to give the focus back to.
   bool showsRunning_ = false;
