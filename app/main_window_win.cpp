@@ -9,21 +9,16 @@
 #include <vector>
 
 #include "app/app_resources.h"
-#include "app/skin_loader_win.h"
 #include "app/window_messages.h"
 #include "base/control_text_win.h"
 #include "base/gbk_text_win.h"
 #include "base/window_dpi_win.h"
 #include "hotkeys/hotkeys_win.h"
-#include "notices/notice_addresses.h"
-#include "notices/startup_notices_win.h"
-#include "notices/update_notice_window_win.h"
 #include "platform/message_box_win.h"
 #include "platform/system_functions_win.h"
 #include "script/text.h"
 #include "scriptfiles/script_file_windows_win.h"
 #include "ui/control_table_win.h"
-#include "ui/hypertext_box_win.h"
 #include "ui/window_object_win.h"
 
 namespace qelvo {
@@ -61,13 +56,14 @@ MainWindow::MainWindow(MainWindowServices services)
     : services_(std::move(services)),
       runner_(script_, *this, services_.input,
               services_.runMessages != nullptr ? *services_.runMessages : services_.messages),
+      startup_(layout_, runner_, services_.fullStartup, services_.hotkeys, services_.openUpdateNotice),
       recording_(services_.input, services_.recording, script_, runner_, services_.messages),
       listView_(script_),
       listCommands_(script_, runner_, recording_, services_.messages, services_.editLine, services_.readLine) {}
 
 MainWindow::~MainWindow() {
   runner_.shutDown();  // before the members that the run thread's posts read
-  if (startupReads_) startupReads_->stopPosting();
+  startup_.stop();
   if (hwnd_) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     if (tray_) tray_->removeIcon();
@@ -144,17 +140,16 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       createHoldRow();
       return 0;
     case kStartReadsMessage:
-      if (!ending_)
-        startupReads_ = StartupReads::start(hwnd_, kStartupReadMessage, kUpdatePageUrl, kBannerPageUrl);
+      startup_.startReads();
       return 0;
     case kStartupReadMessage:
-      onStartupRead(wParam, lParam);
+      startup_.onRead(wParam, lParam);
       return 0;
     case WM_SHOWWINDOW:
       if (wParam) PostMessageW(hwnd_, kShownMessage, 0, 0);
       break;
     case kShownMessage:
-      openPendingUpdateNotice();
+      startup_.openPendingUpdateNotice();
       return 0;
     case WM_ACTIVATE:
       // As a dialog does: the control that had the focus gets it back when the
@@ -193,9 +188,11 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void MainWindow::onCreate() {
   uiThread_ = GetCurrentThreadId();
-  runStartupSequence();
+  startup_.run(hwnd_, homeKey_, endKey_, [this] { createControls(); });
 }
 
+// The controls, and what waits for them: the hold row, the script's changes
+// and the tray icon.
 void MainWindow::createControls() {
   layout_.create(hwnd_, placementsOf(kMainWindowControls));
   ShowWindow(control(Control::StopButton), SW_HIDE);  // idle: Stop hidden
@@ -210,6 +207,10 @@ void MainWindow::createControls() {
   listView_.attach(control(Control::ScriptList), layout_.dpi());
   listCommands_.attach(hwnd_, control(Control::ScriptList));
   repeatText_ = controlText(Control::RepeatBox);
+  PostMessageW(hwnd_, kHoldRowMessage, 0, 0);
+  script_.setChangeListener([this] { onUiThread(kScriptMessage); });
+  tray_ = std::make_unique<TrayIcon>(hwnd_, smallIcon_, services_.notifyIcon);
+  recording_.attachTray(*tray_);
 }
 
 void MainWindow::createHoldRow() {
@@ -225,58 +226,6 @@ void MainWindow::fillKeyList(Control box) {
   }
   SendMessageW(control(box), WM_SETREDRAW, TRUE, 0);
   SendMessageW(control(box), CB_SETCURSEL, 0, 0);
-}
-
-void MainWindow::runStartupSequence() {
-  if (services_.fullStartup) {
-    // 1. Home copies the pointer position; the first registration starts the
-    // poll. A firing before the controls exist finds no coordinate box yet.
-    if (services_.hotkeys) services_.hotkeys->registerHotkey(homeKey_, VK_HOME);
-    // 2. Skin: place our library if it may and attach the skin.
-    skin_.applySkin();
-    // 3. Skin: the aero effect.
-    skin_.enableSkinAero();
-  }
-  // The controls come after the skin, so that each takes the skin's look as it
-  // is made instead of being restyled and redrawn once it exists.
-  createControls();
-  // Without the skin, the banner line says why while it has nothing else to show.
-  if (!skin_.unskinnedNote().empty()) setHypertextContent(control(Control::BannerBox), skin_.unskinnedNote());
-  PostMessageW(hwnd_, kHoldRowMessage, 0, 0);
-  script_.setChangeListener([this] { onUiThread(kScriptMessage); });
-  tray_ = std::make_unique<TrayIcon>(hwnd_, smallIcon_, services_.notifyIcon);
-  recording_.attachTray(*tray_);
-  if (!services_.fullStartup) return;
-  // 4. End starts or stops a run.
-  if (services_.hotkeys) services_.hotkeys->registerHotkey(endKey_, VK_END);
-  // 5 and 6. The update page, then the banner page, read in that order on a
-  // worker thread: the window is shown and answers meanwhile, and takes each
-  // result when it arrives (onStartupRead).
-  PostMessageW(hwnd_, kStartReadsMessage, 0, 0);
-}
-
-void MainWindow::onStartupRead(WPARAM result, LPARAM value) {
-  if (result == StartupReads::kUpdateAnswer && value) {
-    updateNoticePending_ = true;
-    openPendingUpdateNotice();
-  }
-  // The banner may arrive while the notice is open and fills in behind it.
-  if (result == StartupReads::kBannerText && startupReads_) {
-    const std::string banner = startupReads_->takeBannerText();
-    setHypertextContent(control(Control::BannerBox), banner.empty() ? skin_.unskinnedNote() : banner);
-  }
-}
-
-void MainWindow::openPendingUpdateNotice() {
-  // Modal over a visible window, and never during a run: it would take the
-  // Stop button away from the user until they closed it.
-  if (!updateNoticePending_ || ending_ || runner_.running() || !IsWindowVisible(hwnd_)) return;
-  updateNoticePending_ = false;
-  if (services_.openUpdateNotice) {
-    services_.openUpdateNotice();
-  } else {
-    showUpdateNotice(hwnd_, kDownloadSiteName, kDownloadUrl);
-  }
 }
 
 void MainWindow::onCommand(int id, int code) {
@@ -339,7 +288,7 @@ void MainWindow::endProgram() {
   // No new press first: neither key fires from here.
   if (services_.hotkeys) services_.hotkeys->stop();
   // A read still pending is not waited for: it ends with the process.
-  if (startupReads_) startupReads_->stopPosting();
+  startup_.stop();
   // The hooks go; what was recorded is dropped, never kept anywhere.
   recording_.close();
   // The run ends at once and lets go of everything it holds, before we are gone.
@@ -402,7 +351,7 @@ void MainWindow::showRunState() {
   }
   // Also when the window never showed the run: a run can start and end before
   // the window gets to either post, with a notice waiting for it.
-  if (!running) openPendingUpdateNotice();
+  if (!running) startup_.openPendingUpdateNotice();
 }
 
 // --- what the list's commands and a recording do ------------------------------

@@ -3,6 +3,9 @@
 // and the tray button. The script and the run state live in memory (the model
 // and the runner); the window mirrors them on the UI thread. The run thread only
 // posts to it and never waits for it; the window only makes requests of the run.
+// This class makes the window, lays it out and hands each message on; the jobs
+// live in members of their own: the script list (ScriptListView), its commands
+// (ListCommands), a recording (RecordingSession) and the start-up (StartupSequence).
 #include <windows.h>
 #include <commctrl.h>
 
@@ -20,21 +23,22 @@
 #include "app/recording_session_win.h"
 #include "app/script_list_view_win.h"
 #include "app/skin_loader_win.h"
+#include "app/startup_sequence_win.h"
 #include "app/tray_icon_win.h"
 #include "app/window_messages.h"
 #include "base/unique_handle_win.h"
 #include "hotkeys/hotkey_registry.h"
 #include "script/input_actions.h"
+#include "script/line_reading.h"
 #include "script/messages.h"
 #include "script/runner.h"
 #include "script/script_lines.h"
 #include "script/script_model.h"
-#include "script/line_reading.h"
+#include "ui/control_table_win.h"
 
 namespace qelvo {
 
 class HotkeyPoll;
-class StartupReads;
 
 struct MainWindowServices {
   InputActions& input;
@@ -113,10 +117,6 @@ class MainWindow final : public RunnerView {
   void createControls();
   void createHoldRow();
   void fillKeyList(Control box);
-  void runStartupSequence();
-  void onStartupRead(WPARAM result, LPARAM value);
-  // Opens the notice that waits, once no run is going and the window shows.
-  void openPendingUpdateNotice();
   void onCommand(int id, int code);
   LRESULT onNotify(const NMHDR& header);
   void endProgram();
@@ -124,9 +124,8 @@ class MainWindow final : public RunnerView {
   // Runs on the UI thread; from elsewhere a posted message brings it there.
   void onUiThread(UINT message);
   void showRunState();
-
-  void onDropFiles(HDROP drop);
   void onRunTimer();
+  void onDropFiles(HDROP drop);
 
   std::string controlText(Control id) const;
   std::string selectedItemText(Control id) const;
@@ -140,8 +139,8 @@ class MainWindow final : public RunnerView {
   HICON smallIcon_ = nullptr;
   ControlLayout layout_;
   std::unique_ptr<TrayIcon> tray_;
-  SkinLoader skin_;
-  std::shared_ptr<StartupReads> startupReads_;  // the notice pages, read on a worker
+  // The skin and the notice pages.
+  StartupSequence startup_;
   // What the hotkeys do: Home captures the pointer's position, End starts or
   // stops a run.
   HotkeyAction homeKey_{[this](int32_t) { capturePosition(); }};
@@ -150,8 +149,6 @@ class MainWindow final : public RunnerView {
   ScriptListView listView_;
   ListCommands listCommands_;
   bool ending_ = false;  // UI thread only
-  // UI thread only: an update notice that came during a run or while hidden.
-  bool updateNoticePending_ = false;
   // The repeat box's text, kept on every edit so that a run never asks the box.
   std::mutex repeatMutex_;
   std::string repeatText_;
