@@ -1,6 +1,7 @@
 #pragma once
 // The main window's controls as the window design lays them out: one row per
-// control, created in this order (later rows lie above earlier ones).
+// control, created in this order (later rows lie above earlier ones); and the
+// ids of everything else that comes to the window as a command, its menus' items.
 #include <array>
 #include <string_view>
 
@@ -65,11 +66,29 @@ extern const std::string_view kMainWindowTitle;
 inline constexpr int kMainWindowWidth = 670;
 inline constexpr int kMainWindowHeight = 384;
 
-// The two items of the notification-area menu 菜单, and their command ids.
+// A menu's item comes as WM_COMMAND like a click on a button: the menus' ids
+// keep clear of the controls'.
+// The two items of the notification-area menu 菜单.
 inline constexpr int kMenuShowId = 2001;
 inline constexpr int kMenuExitId = 2002;
 extern const std::string_view kMenuShowText;
 extern const std::string_view kMenuExitText;
+
+// The script list's commands, from its context menu and its keys. The value is
+// the menu item's command id.
+enum class ListCommand : int {
+  Edit = 2101,
+  Insert,
+  MoveUp,
+  MoveDown,
+  Cut,
+  Copy,
+  Paste,
+  Delete,
+  Undo,
+  Redo,
+  Record,
+};
 
 extern const std::string_view kCaptureMessage;
 

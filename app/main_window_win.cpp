@@ -9,22 +9,16 @@
 #include <vector>
 
 #include "app/app_resources.h"
-#include "app/skin_loader_win.h"
+#include "app/window_messages.h"
 #include "base/control_text_win.h"
 #include "base/gbk_text_win.h"
 #include "base/window_dpi_win.h"
 #include "hotkeys/hotkeys_win.h"
-#include "notices/notice_addresses.h"
-#include "notices/startup_notices_win.h"
-#include "notices/update_notice_window_win.h"
 #include "platform/message_box_win.h"
 #include "platform/system_functions_win.h"
 #include "script/text.h"
-#include "scriptfiles/script_file.h"
 #include "scriptfiles/script_file_windows_win.h"
 #include "ui/control_table_win.h"
-#include "ui/hypertext_box_win.h"
-#include "ui/line_editor_win.h"
 #include "ui/window_object_win.h"
 
 namespace qelvo {
@@ -32,21 +26,8 @@ namespace qelvo {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"QelvoMainWindow";
-// Posted to itself at the end of the start-up sequence: the reads begin once
-// the window is shown and painted, so that their work never delays that.
-constexpr UINT kStartReadsMessage = WM_APP + 2;
 
 int controlId(Control c) { return static_cast<int>(c); }
-
-// Posted by other threads so that the UI thread shows a change of the run state
-// or of the script; the handler reads the state as it is then.
-constexpr UINT kRunStateMessage = WM_APP + 3;
-constexpr UINT kScriptMessage = WM_APP + 4;
-// Posted to itself when the controls are made: the hold row, which lies off
-// the window, is made once the window has shown.
-constexpr UINT kHoldRowMessage = WM_APP + 5;
-// Posted to itself when it is shown: a notice that waited for that opens.
-constexpr UINT kShownMessage = WM_APP + 7;
 
 // What run control switches, in the order in which it switches them.
 constexpr Control kEditorControls[] = {
@@ -59,91 +40,8 @@ constexpr Control kEditorControls[] = {
 // pass this often: at most ten times a second.
 constexpr UINT_PTR kRunMarkTimer = 1;
 constexpr UINT kRunMarkMilliseconds = 100;
-// The run's row, drawn apart from the selection.
-constexpr COLORREF kRunMarkBackground = RGB(255, 226, 130);
-constexpr COLORREF kRunMarkText = RGB(0, 0, 0);
-
-constexpr std::string_view kRowsLockedMessage = "脚本运行中，不能修改脚本。";
-constexpr std::string_view kRecordingRefusedMessage = "系统拒绝了录制所需的键盘和鼠标钩子，无法录制。";
-
-// The list's commands as its context menu shows them, in order; whether each
-// changes the rows (those do nothing during a run); a line after it.
-struct ListCommandItem {
-  ListCommand command;
-  std::string_view text;  // GBK
-  std::wstring_view key;
-  bool changesRows;
-  bool separatorAfter;
-};
-constexpr ListCommandItem kListCommands[] = {
-    {ListCommand::Edit, "编辑此行", L"Enter", true, false},
-    {ListCommand::Insert, "插入新行", L"Insert", true, true},
-    {ListCommand::MoveUp, "上移", L"Ctrl+\u2191", true, false},
-    {ListCommand::MoveDown, "下移", L"Ctrl+\u2193", true, true},
-    {ListCommand::Cut, "剪切", L"Ctrl+X", true, false},
-    {ListCommand::Copy, "复制", L"Ctrl+C", false, false},
-    {ListCommand::Paste, "粘贴", L"Ctrl+V", true, false},
-    {ListCommand::Delete, "删除", L"Delete", true, true},
-    {ListCommand::Undo, "撤销", L"Ctrl+Z", true, false},
-    {ListCommand::Redo, "重做", L"Ctrl+Y", true, true},
-    {ListCommand::Record, "开始录制", L"Ctrl+R", true, false},
-};
-
-const ListCommandItem* listCommandItem(int id) {
-  for (const ListCommandItem& item : kListCommands)
-    if (static_cast<int>(item.command) == id) return &item;
-  return nullptr;
-}
-
-// The list's keys: a virtual key with Ctrl and Shift as they must be.
-struct ListKey {
-  WPARAM key;
-  bool ctrl;
-  bool shift;
-  ListCommand command;
-};
-constexpr ListKey kListKeys[] = {
-    {VK_RETURN, false, false, ListCommand::Edit},   {VK_F2, false, false, ListCommand::Edit},
-    {VK_INSERT, false, false, ListCommand::Insert}, {VK_UP, true, false, ListCommand::MoveUp},
-    {VK_DOWN, true, false, ListCommand::MoveDown},  {'X', true, false, ListCommand::Cut},
-    {VK_DELETE, false, true, ListCommand::Cut},     {'C', true, false, ListCommand::Copy},
-    {VK_INSERT, true, false, ListCommand::Copy},    {'V', true, false, ListCommand::Paste},
-    {VK_INSERT, false, true, ListCommand::Paste},   {VK_DELETE, false, false, ListCommand::Delete},
-    {'Z', true, false, ListCommand::Undo},          {'Y', true, false, ListCommand::Redo},
-};
 
 bool keyDown(int key) { return GetKeyState(key) < 0; }
-
-// The Unicode text on the clipboard, or nothing.
-std::optional<std::wstring> clipboardText(HWND owner) {
-  if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(owner)) return std::nullopt;
-  std::optional<std::wstring> text;
-  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-      // Bounded by the block's size: another program may have left no NUL.
-      text.emplace(chars, wcsnlen(chars, GlobalSize(data) / sizeof(wchar_t)));
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
-
-bool setClipboardText(HWND owner, std::wstring_view text) {
-  UniqueGlobalMemory block(GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t)));
-  if (!block) return false;
-  auto* chars = static_cast<wchar_t*>(GlobalLock(block.get()));
-  if (!chars) return false;
-  text.copy(chars, text.size());
-  chars[text.size()] = L'\0';
-  GlobalUnlock(block.get());
-  if (!OpenClipboard(owner)) return false;
-  EmptyClipboard();
-  const bool placed = SetClipboardData(CF_UNICODETEXT, block.get()) != nullptr;
-  CloseClipboard();
-  if (placed) block.release();  // the clipboard owns it now
-  return placed;
-}
 
 HICON loadAppIcon(HINSTANCE instance, int size) {
   // Programs without our resources (the tests) get the system's picture.
@@ -157,11 +55,15 @@ HICON loadAppIcon(HINSTANCE instance, int size) {
 MainWindow::MainWindow(MainWindowServices services)
     : services_(std::move(services)),
       runner_(script_, *this, services_.input,
-              services_.runMessages != nullptr ? *services_.runMessages : services_.messages) {}
+              services_.runMessages != nullptr ? *services_.runMessages : services_.messages),
+      startup_(layout_, runner_, services_.fullStartup, services_.hotkeys, services_.openUpdateNotice),
+      recording_(services_.input, services_.recording, script_, runner_, services_.messages),
+      listView_(script_),
+      listCommands_(script_, runner_, recording_, services_.messages, services_.editLine, services_.readLine) {}
 
 MainWindow::~MainWindow() {
   runner_.shutDown();  // before the members that the run thread's posts read
-  if (startupReads_) startupReads_->stopPosting();
+  startup_.stop();
   if (hwnd_) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     if (tray_) tray_->removeIcon();
@@ -224,11 +126,11 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DPICHANGED:
       layout_.onDpiChanged(wParam, lParam);
-      SendMessageW(control(Control::ScriptList), LVM_SETCOLUMNWIDTH, 0, listColumnWidth());
+      listView_.fitColumn(layout_.dpi());
       return 0;
     case kTrayCallbackMessage:
       // Bringing the window back ends a recording: its lines come with it.
-      if (recording_ && static_cast<UINT>(lParam) == WM_LBUTTONUP) {
+      if (recording_.active() && static_cast<UINT>(lParam) == WM_LBUTTONUP) {
         endRecording();
         return 0;
       }
@@ -238,17 +140,16 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       createHoldRow();
       return 0;
     case kStartReadsMessage:
-      if (!ending_)
-        startupReads_ = StartupReads::start(hwnd_, kStartupReadMessage, kUpdatePageUrl, kBannerPageUrl);
+      startup_.startReads();
       return 0;
     case kStartupReadMessage:
-      onStartupRead(wParam, lParam);
+      startup_.onRead(wParam, lParam);
       return 0;
     case WM_SHOWWINDOW:
       if (wParam) PostMessageW(hwnd_, kShownMessage, 0, 0);
       break;
     case kShownMessage:
-      openPendingUpdateNotice();
+      startup_.openPendingUpdateNotice();
       return 0;
     case WM_ACTIVATE:
       // As a dialog does: the control that had the focus gets it back when the
@@ -263,7 +164,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_CONTEXTMENU:
       if (reinterpret_cast<HWND>(wParam) != control(Control::ScriptList)) break;
-      popUpListMenu(lParam);
+      listCommands_.popUpMenu(lParam);
       return 0;
     case WM_DROPFILES:
       onDropFiles(reinterpret_cast<HDROP>(wParam));
@@ -287,9 +188,11 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void MainWindow::onCreate() {
   uiThread_ = GetCurrentThreadId();
-  runStartupSequence();
+  startup_.run(hwnd_, homeKey_, endKey_, [this] { createControls(); });
 }
 
+// The controls, and what waits for them: the hold row, the script's changes
+// and the tray icon.
 void MainWindow::createControls() {
   layout_.create(hwnd_, placementsOf(kMainWindowControls));
   ShowWindow(control(Control::StopButton), SW_HIDE);  // idle: Stop hidden
@@ -301,14 +204,13 @@ void MainWindow::createControls() {
   }
   SendMessageW(control(Control::MouseButtonBox), CB_SETCURSEL, 0, 0);
 
-  HWND list = control(Control::ScriptList);
-  SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-  LVCOLUMNW column{};
-  column.mask = LVCF_WIDTH;
-  column.cx = listColumnWidth();
-  SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-  SetWindowSubclass(list, listProc, 0, reinterpret_cast<DWORD_PTR>(this));
+  listView_.attach(control(Control::ScriptList), layout_.dpi());
+  listCommands_.attach(hwnd_, control(Control::ScriptList));
   repeatText_ = controlText(Control::RepeatBox);
+  PostMessageW(hwnd_, kHoldRowMessage, 0, 0);
+  script_.setChangeListener([this] { onUiThread(kScriptMessage); });
+  tray_ = std::make_unique<TrayIcon>(hwnd_, smallIcon_, services_.notifyIcon);
+  recording_.attachTray(*tray_);
 }
 
 void MainWindow::createHoldRow() {
@@ -326,65 +228,6 @@ void MainWindow::fillKeyList(Control box) {
   SendMessageW(control(box), CB_SETCURSEL, 0, 0);
 }
 
-// The one column leaves room for the vertical scroll bar of a long script, so
-// that no horizontal one appears beside it.
-int MainWindow::listColumnWidth() const {
-  RECT client{};
-  GetClientRect(control(Control::ScriptList), &client);
-  return client.right - systemMetricForDpi(SM_CXVSCROLL, layout_.dpi());
-}
-
-void MainWindow::runStartupSequence() {
-  if (services_.fullStartup) {
-    // 1. Home copies the pointer position; the first registration starts the
-    // poll. A firing before the controls exist finds no coordinate box yet.
-    if (services_.hotkeys) services_.hotkeys->registerHotkey(homeKey_, VK_HOME);
-    // 2. Skin: place our library if it may and attach the skin.
-    skin_.applySkin();
-    // 3. Skin: the aero effect.
-    skin_.enableSkinAero();
-  }
-  // The controls come after the skin, so that each takes the skin's look as it
-  // is made instead of being restyled and redrawn once it exists.
-  createControls();
-  // Without the skin, the banner line says why while it has nothing else to show.
-  if (!skin_.unskinnedNote().empty()) setHypertextContent(control(Control::BannerBox), skin_.unskinnedNote());
-  PostMessageW(hwnd_, kHoldRowMessage, 0, 0);
-  script_.setChangeListener([this] { onUiThread(kScriptMessage); });
-  tray_ = std::make_unique<TrayIcon>(hwnd_, smallIcon_, services_.notifyIcon);
-  if (!services_.fullStartup) return;
-  // 4. End starts or stops a run.
-  if (services_.hotkeys) services_.hotkeys->registerHotkey(endKey_, VK_END);
-  // 5 and 6. The update page, then the banner page, read in that order on a
-  // worker thread: the window is shown and answers meanwhile, and takes each
-  // result when it arrives (onStartupRead).
-  PostMessageW(hwnd_, kStartReadsMessage, 0, 0);
-}
-
-void MainWindow::onStartupRead(WPARAM result, LPARAM value) {
-  if (result == StartupReads::kUpdateAnswer && value) {
-    updateNoticePending_ = true;
-    openPendingUpdateNotice();
-  }
-  // The banner may arrive while the notice is open and fills in behind it.
-  if (result == StartupReads::kBannerText && startupReads_) {
-    const std::string banner = startupReads_->takeBannerText();
-    setHypertextContent(control(Control::BannerBox), banner.empty() ? skin_.unskinnedNote() : banner);
-  }
-}
-
-void MainWindow::openPendingUpdateNotice() {
-  // Modal over a visible window, and never during a run: it would take the
-  // Stop button away from the user until they closed it.
-  if (!updateNoticePending_ || ending_ || runner_.running() || !IsWindowVisible(hwnd_)) return;
-  updateNoticePending_ = false;
-  if (services_.openUpdateNotice) {
-    services_.openUpdateNotice();
-  } else {
-    showUpdateNotice(hwnd_, kDownloadSiteName, kDownloadUrl);
-  }
-}
-
 void MainWindow::onCommand(int id, int code) {
   if (id == controlId(Control::RepeatBox) && code == EN_CHANGE) {
     std::string text = controlText(Control::RepeatBox);
@@ -393,8 +236,8 @@ void MainWindow::onCommand(int id, int code) {
     return;
   }
   if (code != BN_CLICKED) return;
-  if (listCommandItem(id)) {
-    runListCommand(static_cast<ListCommand>(id));
+  if (const std::optional<ListCommand> command = ListCommands::commandOf(id)) {
+    runListCommand(*command);
     return;
   }
   switch (static_cast<Control>(id)) {
@@ -419,7 +262,7 @@ void MainWindow::onCommand(int id, int code) {
       deleteSelectedLine(script_);
       return;
     case Control::RunButton:
-      if (!recording_) runner_.startRun();
+      if (!recording_.active()) runner_.startRun();
       return;
     case Control::StopButton:
       runner_.stopRun();
@@ -436,7 +279,7 @@ void MainWindow::onCommand(int id, int code) {
     default:
       break;
   }
-  if (id == kMenuShowId) recording_ ? endRecording() : tray_->showWindow();
+  if (id == kMenuShowId) recording_.active() ? endRecording() : tray_->showWindow();
   if (id == kMenuExitId) endProgram();
 }
 
@@ -445,10 +288,9 @@ void MainWindow::endProgram() {
   // No new press first: neither key fires from here.
   if (services_.hotkeys) services_.hotkeys->stop();
   // A read still pending is not waited for: it ends with the process.
-  if (startupReads_) startupReads_->stopPosting();
+  startup_.stop();
   // The hooks go; what was recorded is dropped, never kept anywhere.
-  recorder_.reset();
-  recording_ = false;
+  recording_.close();
   // The run ends at once and lets go of everything it holds, before we are gone.
   runner_.shutDown();
   if (tray_) tray_->removeIcon();
@@ -470,39 +312,11 @@ std::string MainWindow::selectedItemText(Control id) const {
 
 LRESULT MainWindow::onNotify(const NMHDR& header) {
   if (header.idFrom != static_cast<UINT_PTR>(controlId(Control::ScriptList))) return 0;
-  if (header.code == NM_CUSTOMDRAW) {
-    return onListCustomDraw(reinterpret_cast<NMLVCUSTOMDRAW&>(const_cast<NMHDR&>(header)));
-  }
   if (header.code == NM_DBLCLK) {
     if (reinterpret_cast<const NMITEMACTIVATE&>(header).iItem >= 0) runListCommand(ListCommand::Edit);
     return 0;
   }
-  if (header.code == LVN_GETDISPINFOW) {
-    // Only what is painted is converted, and only for the screen: the row's
-    // bytes stay as they are.
-    LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header)).item;
-    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
-      const std::wstring text = widen(script_.rowText(item.iItem));
-      const size_t n = std::min(text.size(), static_cast<size_t>(item.cchTextMax - 1));
-      text.copy(item.pszText, n);
-      item.pszText[n] = L'\0';
-    }
-  } else if (header.code == LVN_ITEMCHANGED) {
-    // Followed from the notifications: asking the list for its selected row
-    // walks the rows before it.
-    const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
-    if (!(change.uChanged & LVIF_STATE)) return 0;
-    if (change.iItem < 0) {
-      shownSelection_ = static_cast<int>(SendMessageW(control(Control::ScriptList), LVM_GETNEXTITEM,
-                                                      static_cast<WPARAM>(-1), LVNI_SELECTED));
-    } else if (change.uNewState & LVIS_SELECTED) {
-      shownSelection_ = change.iItem;
-    } else if (change.iItem == shownSelection_) {
-      shownSelection_ = -1;
-    }
-    if (!mirroringSelection_) script_.select(shownSelection_);
-  }
-  return 0;
+  return listView_.onNotify(header);
 }
 
 void MainWindow::onUiThread(UINT message) {
@@ -514,7 +328,7 @@ void MainWindow::onUiThread(UINT message) {
   if (message == kRunStateMessage) {
     showRunState();
   } else {
-    showScript();
+    listView_.showScript();
   }
 }
 
@@ -530,243 +344,32 @@ void MainWindow::showRunState() {
       SetTimer(hwnd_, kRunMarkTimer, kRunMarkMilliseconds, nullptr);
     } else {
       KillTimer(hwnd_, kRunMarkTimer);
-      showRunMark(-1);
+      listView_.showRunMark(-1);
       shownPass_ = 0;
       if (tray_) tray_->setTip(L"Qelvo");
     }
   }
   // Also when the window never showed the run: a run can start and end before
   // the window gets to either post, with a notice waiting for it.
-  if (!running) openPendingUpdateNotice();
+  if (!running) startup_.openPendingUpdateNotice();
 }
 
-void MainWindow::showScript() {
-  HWND list = control(Control::ScriptList);
-  const int rows = script_.rowCount();
-  if (SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) != rows) {
-    SendMessageW(list, LVM_SETITEMCOUNT, static_cast<WPARAM>(rows), LVSICF_NOSCROLL);
-  }
-  InvalidateRect(list, nullptr, FALSE);
-  const int selected = script_.selectedRow();
-  if (shownSelection_ >= rows) shownSelection_ = -1;  // gone with the rows it stood in
-  if (shownSelection_ == selected) return;
-  mirroringSelection_ = true;
-  LVITEMW state{};
-  state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  // Row by row: clearing every row at once (-1) walks the whole script.
-  if (shownSelection_ >= 0) {
-    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(shownSelection_), reinterpret_cast<LPARAM>(&state));
-  }
-  if (selected >= 0) {
-    state.state = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&state));
-    SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(selected), FALSE);
-  }
-  mirroringSelection_ = false;
-}
+// --- what the list's commands and a recording do ------------------------------
 
-// --- the list's commands -----------------------------------------------------
+bool MainWindow::listCommandApplies(ListCommand command) const { return listCommands_.applies(command); }
 
-bool MainWindow::listCommandApplies(ListCommand command) const {
-  const ListCommandItem* item = listCommandItem(static_cast<int>(command));
-  if (!item || (item->changesRows && runner_.running())) return false;
-  const int selected = script_.selectedRow();
-  switch (command) {
-    case ListCommand::Insert:
-      return true;
-    case ListCommand::MoveUp:
-      return selected > 0;
-    case ListCommand::MoveDown:
-      return selected >= 0 && selected + 1 < script_.rowCount();
-    case ListCommand::Paste:
-      return IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE;
-    case ListCommand::Undo:
-      return script_.canUndo();
-    case ListCommand::Redo:
-      return script_.canRedo();
-    case ListCommand::Record:
-      return !recording_;
-    case ListCommand::Edit:
-    case ListCommand::Cut:
-    case ListCommand::Copy:
-    case ListCommand::Delete:
-      return selected >= 0;
-  }
-  return false;
-}
+void MainWindow::runListCommand(ListCommand command) { listCommands_.run(command); }
 
-void MainWindow::runListCommand(ListCommand command) {
-  if (!listCommandApplies(command)) return;
-  const int selected = script_.selectedRow();
-  switch (command) {
-    case ListCommand::Edit:
-      if (auto line = editLineWhileIdle(script_.rowText(selected))) script_.replaceRow(selected, *line);
-      return;
-    case ListCommand::Insert:
-      if (auto line = editLineWhileIdle("")) insertLine(script_, *line);
-      return;
-    case ListCommand::MoveUp:
-      script_.moveRow(selected, selected - 1);
-      return;
-    case ListCommand::MoveDown:
-      script_.moveRow(selected, selected + 1);
-      return;
-    case ListCommand::Cut:
-      copySelectedRow();
-      deleteSelectedLine(script_);
-      return;
-    case ListCommand::Copy:
-      copySelectedRow();
-      return;
-    case ListCommand::Paste:
-      pasteRows();
-      return;
-    case ListCommand::Delete:
-      deleteSelectedLine(script_);
-      return;
-    case ListCommand::Undo:
-      script_.undo();
-      return;
-    case ListCommand::Redo:
-      script_.redo();
-      return;
-    case ListCommand::Record:
-      startRecording();
-      return;
-  }
-}
+void MainWindow::startRecording() { recording_.start(); }
 
-// --- recording ---------------------------------------------------------------
+void MainWindow::endRecording() { recording_.end(); }
 
 void MainWindow::onEndKey() {
-  if (recording_) {
+  if (recording_.active()) {
     endRecording();
   } else {
     runner_.toggleRun();
   }
-}
-
-void MainWindow::startRecording() {
-  if (recording_ || ending_ || runner_.running() || !tray_) return;
-  auto recorder = std::make_unique<InputRecorder>(services_.input, services_.recording);
-  if (!recorder->start()) {
-    services_.messages.show(kRecordingRefusedMessage);
-    return;
-  }
-  recording_ = true;
-  recorder_ = std::move(recorder);
-  if (!recordingIcon_) recordingIcon_ = makeRecordingIcon(systemMetricForDpi(SM_CXSMICON, windowDpi(nullptr)));
-  tray_->setTip(L"Qelvo \u2014 " + widen("正在录制，按 End 结束"));
-  tray_->hideWindow(recordingIcon_.get());
-}
-
-void MainWindow::endRecording() {
-  if (!recording_ || !recorder_) return;
-  const std::vector<InputEvent> events = recorder_->stop();
-  recorder_.reset();
-  const Recording made = foldRecording(events, systemDoubleClickRule());
-  const int selected = script_.selectedRow();
-  script_.insertRows(selected >= 0 ? selected : script_.rowCount(), made.lines);
-  recording_ = false;
-  tray_->setTip(L"Qelvo");
-  tray_->showWindow();
-  if (made.leftOut > 0) {
-    services_.messages.show("录制时有 " + decimalText(made.leftOut) + " 个按键或按钮无法写成脚本行，已略去。");
-  }
-}
-
-std::optional<std::string> MainWindow::editLineWhileIdle(std::string_view line) {
-  std::optional<std::string> edited =
-      services_.editLine ? services_.editLine(line) : editScriptLine(hwnd_, line, services_.readLine);
-  // A run that End started while the editor was open owns the rows now: the
-  // line is not lost silently.
-  if (edited && runner_.running()) {
-    services_.messages.show(kRowsLockedMessage);
-    return std::nullopt;
-  }
-  return edited;
-}
-
-void MainWindow::copySelectedRow() {
-  const int selected = script_.selectedRow();
-  if (selected < 0) return;
-  setClipboardText(hwnd_, widen(copiedRowsText({script_.rowText(selected)})));
-}
-
-void MainWindow::pasteRows() {
-  const std::optional<std::wstring> text = clipboardText(hwnd_);
-  if (!text) return;
-  const int selected = script_.selectedRow();
-  script_.insertRows(selected >= 0 ? selected : script_.rowCount(), parsePastedRows(narrow(*text)));
-}
-
-bool MainWindow::onListKey(WPARAM key) {
-  const bool ctrl = keyDown(VK_CONTROL);
-  const bool shift = keyDown(VK_SHIFT);
-  if (keyDown(VK_MENU)) return false;
-  for (const ListKey& k : kListKeys) {
-    if (k.key == key && k.ctrl == ctrl && k.shift == shift) {
-      // A key whose command cannot apply now does nothing, and is used all the same.
-      runListCommand(k.command);
-      return true;
-    }
-  }
-  return false;
-}
-
-LRESULT CALLBACK MainWindow::listProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                      DWORD_PTR self) {
-  try {
-    switch (message) {
-      case WM_GETDLGCODE: {
-        // Enter is the list's own key (the line editor), not the window's.
-        const auto* key = reinterpret_cast<const MSG*>(lParam);
-        if (key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN)
-          return DefSubclassProc(list, message, wParam, lParam) | DLGC_WANTMESSAGE;
-        break;
-      }
-      case WM_KEYDOWN:
-        if (reinterpret_cast<MainWindow*>(self)->onListKey(wParam)) return 0;
-        break;
-      case WM_CHAR:
-        // The characters of the keys above: no beep, no search by them.
-        if (wParam == L'\r' || wParam < 0x20) return 0;
-        break;
-      case WM_NCDESTROY:
-        RemoveWindowSubclass(list, listProc, 0);
-        break;
-      default:
-        break;
-    }
-  } catch (...) {
-    return 0;  // a paste too big for memory changes nothing
-  }
-  return DefSubclassProc(list, message, wParam, lParam);
-}
-
-void MainWindow::popUpListMenu(LPARAM at) {
-  HWND list = control(Control::ScriptList);
-  POINT where{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
-  if (at == -1) {  // from the keyboard: at the selected row, or the list's corner
-    RECT row{};
-    row.left = LVIR_BOUNDS;
-    const int selected = script_.selectedRow();
-    if (selected < 0 || !SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(selected),
-                                      reinterpret_cast<LPARAM>(&row))) {
-      row = {};
-    }
-    where = {row.left, row.bottom};
-    ClientToScreen(list, &where);
-  }
-  UniqueMenu menu(CreatePopupMenu());
-  for (const ListCommandItem& item : kListCommands) {
-    const std::wstring text = widen(item.text) + L"\t" + std::wstring(item.key);
-    const UINT grey = listCommandApplies(item.command) ? MF_ENABLED : MF_GRAYED;
-    AppendMenuW(menu.get(), MF_STRING | grey, static_cast<UINT_PTR>(item.command), text.c_str());
-    if (item.separatorAfter) AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
-  }
-  // The chosen item comes back as WM_COMMAND, like a click on a button.
-  TrackPopupMenu(menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, where.x, where.y, 0, hwnd_, nullptr);
 }
 
 // --- keys of the window --------------------------------------------------------
@@ -828,33 +431,12 @@ void MainWindow::onDropFiles(HDROP drop) {
 // --- a visible run -----------------------------------------------------------
 
 void MainWindow::onRunTimer() {
-  showRunMark(runner_.currentRow());
+  listView_.showRunMark(runner_.currentRow());
   const int32_t pass = runner_.currentPass();
   if (pass == shownPass_ || pass < 1 || !tray_) return;
   shownPass_ = pass;
   const int32_t after = std::max(runner_.remainingPasses() - 1, 0);
   tray_->setTip(L"Qelvo \u2014 " + widen("运行中：第 " + decimalText(pass) + " 遍，剩余 " + decimalText(after) + " 遍"));
-}
-
-void MainWindow::showRunMark(int row) {
-  if (row == markedRow_) return;
-  HWND list = control(Control::ScriptList);
-  const int before = std::exchange(markedRow_, row);
-  if (before >= 0) SendMessageW(list, LVM_REDRAWITEMS, static_cast<WPARAM>(before), before);
-  if (row >= 0) {
-    SendMessageW(list, LVM_REDRAWITEMS, static_cast<WPARAM>(row), row);
-    SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
-  }
-}
-
-LRESULT MainWindow::onListCustomDraw(NMLVCUSTOMDRAW& draw) const {
-  if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return markedRow_ >= 0 ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
-  if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && static_cast<int>(draw.nmcd.dwItemSpec) == markedRow_) {
-    draw.nmcd.uItemState &= ~static_cast<UINT>(CDIS_SELECTED | CDIS_FOCUS);
-    draw.clrText = kRunMarkText;
-    draw.clrTextBk = kRunMarkBackground;
-  }
-  return CDRF_DODEFAULT;
 }
 
 // RunnerView: from memory, so no thread waits for the window.

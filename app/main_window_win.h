@@ -3,6 +3,9 @@
 // and the tray button. The script and the run state live in memory (the model
 // and the runner); the window mirrors them on the UI thread. The run thread only
 // posts to it and never waits for it; the window only makes requests of the run.
+// This class makes the window, lays it out and hands each message on; the jobs
+// live in members of their own: the script list (ScriptListView), its commands
+// (ListCommands), a recording (RecordingSession) and the start-up (StartupSequence).
 #include <windows.h>
 #include <commctrl.h>
 
@@ -15,22 +18,27 @@
 #include <string_view>
 
 #include "app/input_recorder_win.h"
+#include "app/list_commands_win.h"
 #include "app/main_window_controls.h"
+#include "app/recording_session_win.h"
+#include "app/script_list_view_win.h"
 #include "app/skin_loader_win.h"
+#include "app/startup_sequence_win.h"
 #include "app/tray_icon_win.h"
+#include "app/window_messages.h"
 #include "base/unique_handle_win.h"
 #include "hotkeys/hotkey_registry.h"
 #include "script/input_actions.h"
+#include "script/line_reading.h"
 #include "script/messages.h"
 #include "script/runner.h"
 #include "script/script_lines.h"
 #include "script/script_model.h"
-#include "script/line_reading.h"
+#include "ui/control_table_win.h"
 
 namespace qelvo {
 
 class HotkeyPoll;
-class StartupReads;
 
 struct MainWindowServices {
   InputActions& input;
@@ -58,22 +66,6 @@ struct MainWindowServices {
   MessageSink* runMessages = nullptr;
 };
 
-// The script list's commands, from its context menu and its keys. The value is
-// the menu item's command id.
-enum class ListCommand : int {
-  Edit = 2101,
-  Insert,
-  MoveUp,
-  MoveDown,
-  Cut,
-  Copy,
-  Paste,
-  Delete,
-  Undo,
-  Redo,
-  Record,
-};
-
 class MainWindow final : public RunnerView {
  public:
   explicit MainWindow(MainWindowServices services);
@@ -94,7 +86,7 @@ class MainWindow final : public RunnerView {
   void capturePosition();
 
   // Posted by the worker that reads the notice pages, once per result.
-  static constexpr UINT kStartupReadMessage = WM_APP + 1;
+  static constexpr UINT kStartupReadMessage = qelvo::kStartupReadMessage;
 
   // The list's command, as its menu item and its key do it: nothing when it
   // cannot apply now (a command that changes rows during a run, say).
@@ -110,7 +102,7 @@ class MainWindow final : public RunnerView {
   // run, and no run starts during a recording.
   void startRecording();
   void endRecording();
-  bool recording() const { return recording_; }
+  bool recording() const { return recording_.active(); }
   // The End key's work: ends a recording, otherwise starts or stops a run.
   void onEndKey();
 
@@ -125,11 +117,6 @@ class MainWindow final : public RunnerView {
   void createControls();
   void createHoldRow();
   void fillKeyList(Control box);
-  int listColumnWidth() const;
-  void runStartupSequence();
-  void onStartupRead(WPARAM result, LPARAM value);
-  // Opens the notice that waits, once no run is going and the window shows.
-  void openPendingUpdateNotice();
   void onCommand(int id, int code);
   LRESULT onNotify(const NMHDR& header);
   void endProgram();
@@ -137,21 +124,8 @@ class MainWindow final : public RunnerView {
   // Runs on the UI thread; from elsewhere a posted message brings it there.
   void onUiThread(UINT message);
   void showRunState();
-  void showScript();
-
-  static LRESULT CALLBACK listProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self);
-  // A key in the list: the command it stands for, if any.
-  bool onListKey(WPARAM key);
-  void popUpListMenu(LPARAM at);
-  // The line editor on a line: what the user confirmed, or nothing when they
-  // cancelled or a run began meanwhile.
-  std::optional<std::string> editLineWhileIdle(std::string_view line);
-  void copySelectedRow();
-  void pasteRows();
-  void onDropFiles(HDROP drop);
   void onRunTimer();
-  void showRunMark(int row);
-  LRESULT onListCustomDraw(NMLVCUSTOMDRAW& draw) const;
+  void onDropFiles(HDROP drop);
 
   std::string controlText(Control id) const;
   std::string selectedItemText(Control id) const;
@@ -165,30 +139,24 @@ class MainWindow final : public RunnerView {
   HICON smallIcon_ = nullptr;
   ControlLayout layout_;
   std::unique_ptr<TrayIcon> tray_;
-  SkinLoader skin_;
-  std::shared_ptr<StartupReads> startupReads_;  // the notice pages, read on a worker
+  // The skin and the notice pages.
+  StartupSequence startup_;
   // What the hotkeys do: Home captures the pointer's position, End starts or
   // stops a run.
   HotkeyAction homeKey_{[this](int32_t) { capturePosition(); }};
   HotkeyAction endKey_{[this](int32_t) { onEndKey(); }};
-  std::unique_ptr<InputRecorder> recorder_;  // UI thread only
-  bool recording_ = false;  // UI thread only
-  UniqueIcon recordingIcon_;
+  RecordingSession recording_;
+  ScriptListView listView_;
+  ListCommands listCommands_;
   bool ending_ = false;  // UI thread only
-  // UI thread only: an update notice that came during a run or while hidden.
-  bool updateNoticePending_ = false;
   // The repeat box's text, kept on every edit so that a run never asks the box.
   std::mutex repeatMutex_;
   std::string repeatText_;
-  // UI thread only: what the controls show, and a guard while the list view's
-  // selection is set from the script's.
+  // UI thread only: what the controls show, the pass in the tray icon's tip,
+  // and the control to give the focus back to.
   bool showsRunning_ = false;
-  int shownSelection_ = -1;
-  bool mirroringSelection_ = false;
-  // UI thread only: the row a run performs as last shown, and the pass in the tip.
-  int markedRow_ = -1;
-  HWND focusWhenActive_ = nullptr;
   int32_t shownPass_ = 0;
+  HWND focusWhenActive_ = nullptr;
 };
 
 }  // namespace qelvo

@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "app/window_messages.h"
 #include "base/unique_handle_win.h"
 #include "platform/system_functions_win.h"
 
 namespace qelvo {
 
-inline constexpr UINT kTrayCallbackMessage = WM_APP + 100;
 inline constexpr UINT kTrayIconId = 100;
 
 // The shell's Shell_NotifyIconW (shellNotifyIcon), or a recorder in tests.

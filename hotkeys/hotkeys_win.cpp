@@ -24,7 +24,8 @@ constexpr wchar_t kPollWindowClass[] = L"QelvoHotkeyPoll";
 
 // Posted to the poll's window for each firing: the action runs from the message
 // loop, never nested in the poll (an action may run a modal loop of its own).
-constexpr UINT kFireMessage = WM_APP + 1;
+// A number clear of the program's own window messages, which keep below it.
+constexpr UINT kFireMessage = WM_APP + 0x100;
 
 }  // namespace
 
