@@ -62,6 +62,8 @@ MainWindow::MainWindow(MainWindowServices services)
       listCommands_(script_, runner_, recording_, services_.messages, services_.editLine, services_.readLine) {}
 
 MainWindow::~MainWindow() {
+  // The poll outlives the window: Home and End must not fire into what is gone.
+  if (services_.hotkeys) services_.hotkeys->stop();
   runner_.shutDown();  // before the members that the run thread's posts read
   startup_.stop();
   if (hwnd_) {
