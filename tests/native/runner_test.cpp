@@ -142,15 +142,18 @@ struct LoggedMessages final : MessageSink {
   void show(std::string_view text) override { events->push_back("message " + std::string(text)); }
 };
 
-struct Harness {
+// The runner with the fakes above; another input or message fake where a test
+// needs one (each with its `events` log).
+template <typename Input, typename Messages>
+struct BasicHarness {
   Log log;
   Events events;  // the log once the run thread is idle
   FakeView view;
-  FakeInput input;
-  LoggedMessages messages;
+  Input input;
+  Messages messages;
   ScriptRunner runner{view, view, input, messages};
 
-  Harness(std::vector<std::string> rows, std::string repeat) {
+  BasicHarness(std::vector<std::string> rows, std::string repeat) {
     view.events = input.events = messages.events = &log;
     view.runner = &runner;
     view.rows = std::move(rows);
@@ -177,6 +180,7 @@ struct Harness {
     return out;
   }
 };
+using Harness = BasicHarness<FakeInput, LoggedMessages>;
 
 const std::string kDelay1000 = "延时1000毫秒";
 const std::string kTapF1 = "按键盘F1键一次";
@@ -539,26 +543,18 @@ TEST(ScriptRunner, TheWayOutEndsTheRunAtOnceAndReleasesTheHeldKey) {
 
 // A message the user has not closed yet: it stays until the way out abandons it.
 struct UnansweredMessages final : MessageSink {
+  Log* events = nullptr;
   test::HeldWait box;
   void show(std::string_view) override { box.sit(); }
   void abandon() override { box.abort(); }
 };
 
 TEST(ScriptRunner, TheWayOutEndsARunThatWaitsForItsMessage) {
-  FakeView view;
-  Log log;
-  view.events = &log;
-  view.rows = {"鼠标移动到屏幕坐标(坐标编辑框)", kTapF1};
-  view.repeat = "999999";
-  FakeInput input;
-  input.events = &log;
-  UnansweredMessages messages;
-  ScriptRunner runner(view, view, input, messages);
-  view.runner = &runner;
-  runner.startRun();
-  messages.box.waitUntilEntered();
-  runner.shutDown();  // returns: the run no longer waits for the box
-  EXPECT_EQ(log.copy(), concat({kEnterRunning, kEnterIdle}));  // and no line after it
+  BasicHarness<FakeInput, UnansweredMessages> h({"鼠标移动到屏幕坐标(坐标编辑框)", kTapF1}, "999999");
+  h.runner.startRun();
+  h.messages.box.waitUntilEntered();
+  h.runner.shutDown();  // returns: the run no longer waits for the box
+  EXPECT_EQ(h.log.copy(), concat({kEnterRunning, kEnterIdle}));  // and no line after it
 }
 
 TEST(ScriptRunner, AStopAndStartInsideAHoldNeverNestsTheNextHoldInIt) {
@@ -589,28 +585,15 @@ struct FailingInput final : test::QuietInput {
 };
 
 TEST(ScriptRunner, AnExceptionInARunEndsItReleasesWhatItHeldAndTheNextRunWorks) {
-  FakeView view;
-  Log log;
-  view.events = &log;
-  view.rows = {"按下Shift键", kTapF1};
-  view.repeat = "3";
-  FailingInput input;
-  input.events = &log;
-  LoggedMessages messages;
-  messages.events = &log;
-  ScriptRunner runner(view, view, input, messages);
-  view.runner = &runner;
-  runner.startRun();
-  ASSERT_TRUE(runner.waitUntilIdle());
-  EXPECT_EQ(log.copy(), concat({kEnterRunning, {"press 16", "release 16"}, kEnterIdle}));
-  EXPECT_TRUE(view.idle());
-  EXPECT_EQ(runner.remainingPasses(), 0);
+  BasicHarness<FailingInput, LoggedMessages> h({"按下Shift键", kTapF1}, "3");
+  h.run();
+  EXPECT_EQ(h.events, concat({kEnterRunning, {"press 16", "release 16"}, kEnterIdle}));
+  EXPECT_TRUE(h.view.idle());
+  EXPECT_EQ(h.runner.remainingPasses(), 0);
 
-  runner.startRun();
-  ASSERT_TRUE(runner.waitUntilIdle());
-  const Events after = log.copy();
-  EXPECT_EQ(std::count(after.begin(), after.end(), "tap 112"), 3);
-  EXPECT_TRUE(view.idle());
+  h.run();
+  EXPECT_EQ(std::count(h.events.begin(), h.events.end(), "tap 112"), 3);
+  EXPECT_TRUE(h.view.idle());
 }
 
 }  // namespace
