@@ -117,8 +117,10 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NOTIFY:
       return onNotify(*reinterpret_cast<const NMHDR*>(lParam));
     case kRunStateMessage:
+      showRunState();
+      return 0;
     case kScriptMessage:
-      onUiThread(message);
+      listView_.showScript();
       return 0;
     case WM_CTLCOLORSTATIC: {
       auto id = static_cast<Control>(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)));
@@ -210,7 +212,7 @@ void MainWindow::createControls() {
   listCommands_.attach(hwnd_, control(Control::ScriptList));
   repeatText_ = controlText(Control::RepeatBox);
   PostMessageW(hwnd_, kHoldRowMessage, 0, 0);
-  script_.setChangeListener([this] { onUiThread(kScriptMessage); });
+  script_.setChangeListener([this] { onScriptChanged(); });
   tray_ = std::make_unique<TrayIcon>(hwnd_, smallIcon_, services_.notifyIcon);
   recording_.attachTray(*tray_);
 }
@@ -321,17 +323,13 @@ LRESULT MainWindow::onNotify(const NMHDR& header) {
   return listView_.onNotify(header);
 }
 
-void MainWindow::onUiThread(UINT message) {
+void MainWindow::onScriptChanged() {
   if (!hwnd_) return;
   if (GetCurrentThreadId() != uiThread_) {
-    PostMessageW(hwnd_, message, 0, 0);
+    PostMessageW(hwnd_, kScriptMessage, 0, 0);
     return;
   }
-  if (message == kRunStateMessage) {
-    showRunState();
-  } else {
-    listView_.showScript();
-  }
+  listView_.showScript();
 }
 
 void MainWindow::showRunState() {
@@ -448,6 +446,10 @@ std::string MainWindow::repeatText() {
   return repeatText_;
 }
 
-void MainWindow::runStateChanged() { onUiThread(kRunStateMessage); }
+// Posted from the window's thread too: a request returns at once, and the run's
+// first key never waits for a dozen controls to be switched.
+void MainWindow::runStateChanged() {
+  if (hwnd_) PostMessageW(hwnd_, kRunStateMessage, 0, 0);
+}
 
 }  // namespace qelvo

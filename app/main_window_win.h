@@ -121,8 +121,9 @@ class MainWindow final : public RunnerView {
   LRESULT onNotify(const NMHDR& header);
   void endProgram();
 
-  // Runs on the UI thread; from elsewhere a posted message brings it there.
-  void onUiThread(UINT message);
+  // Shows the script at once on the UI thread; from elsewhere a posted message
+  // brings it there.
+  void onScriptChanged();
   void showRunState();
   void onRunTimer();
   void onDropFiles(HDROP drop);

@@ -12,8 +12,8 @@ inline constexpr UINT kStartupReadMessage = WM_APP + 1;
 // The main window -> itself, last in the start-up: the page reads begin once
 // the window is shown and painted, so that their work never delays that.
 inline constexpr UINT kStartReadsMessage = WM_APP + 2;
-// Any thread (the run thread, through RunnerView) -> the main window: show the
-// run state as it is when the message arrives.
+// The runner, through RunnerView, from any thread (the window's own too) -> the
+// main window: show the run state as it is when the message arrives.
 inline constexpr UINT kRunStateMessage = WM_APP + 3;
 // Any thread that changed the script -> the main window: show the script as it
 // is when the message arrives.

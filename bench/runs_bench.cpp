@@ -39,6 +39,14 @@ using namespace qelvo::bench;
 
 constexpr double kDelayMs = 100;
 
+// The button's command, as its click sends it, without the click: a click would
+// bring Qelvo's window in front, and the run's keys would then go to Qelvo's own
+// window instead of this one, on that way only.
+void pressButton(HWND main, Control button) {
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(static_cast<int>(button), BN_CLICKED),
+               reinterpret_cast<LPARAM>(controlOf(main, button)));
+}
+
 // ---- the bare references, run as child processes like Qelvo itself ----
 
 void tap(BYTE vk) {
@@ -291,7 +299,7 @@ int main() {
 
     focusOwn();
     from = nowMs();
-    PostMessageW(controlOf(main, Control::RunButton), BM_CLICK, 0, 0);
+    pressButton(main, Control::RunButton);
     waitUntil([&] { return !runButtonShows(main); }, 3000);
     focusOwn();
     waitUntil([&] { return runButtonShows(main) && downsOf('A', from).size() >= kTaps; }, 30000);
@@ -318,7 +326,7 @@ int main() {
       if (byEndKey) {
         pressEnd();
       } else {
-        PostMessageW(controlOf(main, Control::RunButton), BM_CLICK, 0, 0);
+        pressButton(main, Control::RunButton);
         waitUntil([&] { return !runButtonShows(main); }, 3000);
         focusOwn();
       }
@@ -329,7 +337,7 @@ int main() {
       if (byEndKey) {
         pressEnd();
       } else {
-        PostMessageW(controlOf(main, Control::StopButton), BM_CLICK, 0, 0);
+        pressButton(main, Control::StopButton);
       }
       waitUntil([&] { return runButtonShows(main); }, 5000);
       s.toIdle.push_back(nowMs() - t0);
@@ -386,7 +394,7 @@ int main() {
               p95I.low, p95I.high);
 
   std::printf("A run without waits (one F2 tap line, 999999 passes), 3 rounds: keys/s as the hook sees\n");
-  std::printf("them, and from Stop (posted click) or End (injected) to the last injected key and to the\n");
+  std::printf("them, and from Stop (its command posted) or End (injected) to the last injected key and to the\n");
   std::printf("Run button showing again, ms (median / worst).\n\n");
   std::printf("| way | keys/s median | of bare | to last key | to idle shown |\n|---|---:|---:|---:|---:|\n");
   std::printf("| bare SendInput loop, %d taps (reference) | %.0f | 100 %% | | |\n", kBareTaps, median(bareRate));

@@ -411,11 +411,13 @@ TEST_F(MainWindowTest, ChangesFromOtherThreadsNeverWaitForTheWindow) {
 TEST_F(MainWindowTest, ARunWithoutWaitsLeavesTheWindowFreeAndStopsAtItsPassBoundary) {
   fill({"按键盘A键一次", "按键盘B键一次"});
   click(Control::RunButton);  // 999999 passes; the click returns at once
+  pumpFor(0);
   EXPECT_FALSE(visible(Control::RunButton));
   while (input.events().size() < 100) pumpFor(1);
   EXPECT_EQ(SendMessageW(control(Control::RepeatBox), WM_GETTEXTLENGTH, 0, 0), 6);  // the window answers
   click(Control::StopButton);
-  EXPECT_TRUE(visible(Control::RunButton));  // idle at once
+  pumpFor(0);
+  EXPECT_TRUE(visible(Control::RunButton));  // idle at once, while the pass goes on
   settle();
   const auto events = input.events();
   EXPECT_LT(events.size(), 2 * 999999u);
@@ -499,8 +501,13 @@ TEST_F(MainWindowTest, RunShowsTheRunningStateThenReturnsToIdle) {
            (IsWindowEnabled(control(Control::DelayBox)) ? "editable" : "locked") +
            (IsWindowEnabled(control(Control::TrayButton)) ? " tray" : "");
   };
+  // The run waits in its first line until the window has been looked at.
+  const UniqueKernelHandle looked(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  input.onWait = [&] { WaitForSingleObject(looked.get(), 10000); };
   click(Control::RunButton);
-  EXPECT_EQ(shown(), "stop locked tray");  // at once, whatever the run thread has done
+  pumpFor(0);  // the state comes as a message, the first the window handles
+  EXPECT_EQ(shown(), "stop locked tray");
+  SetEvent(looked.get());
   settle();
   EXPECT_EQ(input.events(), std::vector<std::string>(3, "wait 10"));
   EXPECT_EQ(shown(), "run editable tray");
