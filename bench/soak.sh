@@ -95,12 +95,13 @@ round() {
   [ "$(probe rows | wc -l)" = 200 ] || fail "the script did not load again"
   loads=$((loads + 1))
 
-  # The wheel over the list, down and back up (more turns up than down: a
-  # turn's lines are the system's setting).
+  # The wheel over the list, down and back up to the top (enough turns up for
+  # the whole list: the run's mark may have left it anywhere, and a turn's lines
+  # are the system's setting).
   # shellcheck disable=SC2046
   xdotool mousemove --sync $(probe rect 超级列表框1) click --repeat 8 --delay 40 5
   wait_for 3 list_top_is_not 0 || fail "the list did not scroll down"
-  xdotool click --repeat 16 --delay 40 4
+  xdotool click --repeat 80 --delay 20 4
   wait_for 3 list_top_is 0 || fail "the list did not scroll back up (first row shown: $(list_top))"
   scrolls=$((scrolls + 1))
 }
