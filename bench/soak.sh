@@ -14,9 +14,14 @@ source "$QELVO_ROOT/tests/e2e/common.bash"
 seconds=${QELVO_SOAK_SECONDS:-600}
 first_at=$((seconds < 120 ? seconds / 2 : 60))  # "minute 1"
 # Memory may move a little: the heap and Wine's caches settle in the first
-# minutes. A leak of a few tens of KB a round (some 35 rounds in 10 minutes) shows
-# above this.
+# minutes, and each round's load keeps the rows it replaced in the undo history
+# (about 9 KB here; the history holds at most 1000 changes). A leak of a few tens
+# of KB a round (some 50 rounds in 10 minutes) shows above this.
 allowed_kb=${QELVO_SOAK_ALLOWED_KB:-1024}
+# A lock makes its kernel event the first time two threads meet at it, which may
+# be in any round (the run thread and the window's share three); a leak of one
+# handle a round would show some fifty.
+allowed_handles=3
 witness="$QELVO_BUILD/bench/soak_bench.exe"
 log="$work/target.log"
 
@@ -150,7 +155,7 @@ row "working set, MB (GetProcessMemoryInfo)" working_set_kb "$allowed_kb" 1024
 row "private memory, MB (RssAnon of the Wine process: Wine reports no private bytes)" rss_anon_kb "$allowed_kb" 1024
 row "GDI objects (live entries of its GDI handle table, stock objects aside)" gdi 0
 row "USER objects that are windows (top-level, hidden, message-only, children)" windows 0
-row "kernel handles (its entries in the system's handle list)" kernel_handles 0
+row "kernel handles (its entries in the system's handle list)" kernel_handles "$allowed_handles"
 row "threads" threads 0
 echo
 echo "GDI objects by type: $(field "$first" gdi_types) at minute $first_minute, $(field "$last" gdi_types) at the end."
