@@ -6,12 +6,11 @@
 //    an edit, a cut, the undo and redo of a whole load), each until the list has
 //    painted, beside a repaint of the list and a read of the clipboard;
 //  - a run without waits (999999 passes of one tap line), started by the Run
-//    button or by End (a worker thread, as the hotkey starts it): from Stop or
-//    End to the end of the run, beside the time of one pass.
+//    button or by End's action: from Stop or End to the end of the run (the
+//    run thread idle), beside the time of one pass.
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <optional>
 #include <cstdio>
@@ -237,7 +236,7 @@ int main() {
   }
   std::printf("A run without waits (one tap line, 999999 passes) stopped 300 ms in: from Stop or End to the\n");
   std::printf("end of the run, ms, median / worst of %d.\n\n", kTrials);
-  std::printf("| road | Qelvo | reference: one pass |\n|---|---:|---:|\n");
+  std::printf("| way | Qelvo | reference: one pass |\n|---|---:|---:|\n");
   std::printf("| Run button, stopped with Stop | %.2f / %.2f | %.3f |\n", median(byStop),
               *std::max_element(byStop.begin(), byStop.end()), median(pass));
   std::printf("| End, stopped with End | %.2f / %.2f | %.3f |\n\n", median(byEnd),
