@@ -121,18 +121,19 @@ struct FakeInput final : test::QuietInput {
     if (lowestFrame == nullptr || frame < lowestFrame) lowestFrame = frame;
     if (highestFrame == nullptr || frame > highestFrame) highestFrame = frame;
     record("wait " + std::to_string(ms), "wait");
-    if (held) held->sit();
     if (ms > 0) now += ms;
   }
   int64_t microsecondsNow() override { return now * 1000; }
   void abortWaits() override {
     if (held) held->abort();
   }
-  // Set: every wait lasts until the way out.
+  // Set: every call named by heldIn lasts until the way out.
   test::HeldWait* held = nullptr;
+  std::string heldIn = "wait";
 
   void record(std::string what, const std::string& op) {
     if (events != nullptr) events->push_back("@" + std::to_string(now) + " " + what);
+    if (held && op == heldIn) held->sit();
     if (during) during(op);
   }
 };
@@ -525,19 +526,33 @@ TEST(ScriptRunner, DefaultRepeatCountRunsEveryPassAtOneStackDepth) {
 TEST(ScriptRunner, TheWayOutEndsTheRunAtOnceAndReleasesTheHeldKey) {
   // Closing while an End-started run holds a key in a long hold: the wait is cut
   // short, the key goes up, no further line and no further pass begins.
-  for (const char* start : {"Run", "End"}) {
-    Harness h({"按住回车键60秒", kTapF1}, "999999");
-    test::HeldWait held;
-    h.input.held = &held;
-    start == std::string("Run") ? h.runner.startRun() : h.runner.toggleRun();
-    held.waitUntilEntered();
-    h.runner.shutDown();  // returns once the run thread has ended
-    EXPECT_EQ(h.log.copy(), concat({kEnterRunning, {"@0 keyDown 13", "@50 wait 60000", "@60050 keyUp 13"}, kEnterIdle}))
-        << start;
-    // Nothing counts after the way out.
-    h.runner.toggleRun();
-    h.runner.startRun();
-    EXPECT_FALSE(h.runner.running()) << start;
+  // Whenever the hold may have its key down: in keyDown, in the wait, in keyUp.
+  // The up arrow keeps its quirk on the way out too: extended down, plain up.
+  const struct {
+    const char* line;
+    Events expected;
+  } holds[] = {
+      {"按住回车键60秒", {"@0 keyDown 13", "@50 wait 60000", "@60050 keyUp 13"}},
+      {"按住上光标键60秒", {"@0 keyDown 38 ext", "@50 wait 60000", "@60050 keyUp 38"}},
+  };
+  for (const auto& hold : holds) {
+    for (const char* moment : {"keyDown", "wait", "keyUp"}) {
+      for (const char* start : {"Run", "End"}) {
+        Harness h({hold.line, kTapF1}, "999999");
+        test::HeldWait held;
+        h.input.held = &held;
+        h.input.heldIn = moment;
+        start == std::string("Run") ? h.runner.startRun() : h.runner.toggleRun();
+        held.waitUntilEntered();
+        h.runner.shutDown();  // returns once the run thread has ended
+        EXPECT_EQ(h.log.copy(), concat({kEnterRunning, hold.expected, kEnterIdle}))
+            << hold.line << " " << moment << " " << start;
+        // Nothing counts after the way out.
+        h.runner.toggleRun();
+        h.runner.startRun();
+        EXPECT_FALSE(h.runner.running()) << start;
+      }
+    }
   }
 }
 
