@@ -200,6 +200,15 @@ void MainWindow::onCreate() {
 void MainWindow::createControls() {
   layout_.create(hwnd_, placementsOf(kMainWindowControls));
   ShowWindow(control(Control::StopButton), SW_HIDE);  // idle: Stop hidden
+  // A contact line without an address would be a sentence cut off.
+  HWND contact = control(Control::ContactLabel);
+  if (services_.contactAddress.empty()) {
+    ShowWindow(contact, SW_HIDE);
+  } else {
+    std::string text(controlSpec(Control::ContactLabel).text);
+    text += services_.contactAddress;
+    SetWindowTextW(contact, widen(text).c_str());
+  }
 
   fillKeyList(Control::KeyBox);
   for (std::string_view button : {std::string_view("左键"), std::string_view("右键")}) {

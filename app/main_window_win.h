@@ -28,6 +28,7 @@
 #include "app/window_messages.h"
 #include "base/unique_handle_win.h"
 #include "hotkeys/hotkey_registry.h"
+#include "notices/notice_addresses.h"
 #include "script/input_actions.h"
 #include "script/line_reading.h"
 #include "script/messages.h"
@@ -64,6 +65,8 @@ struct MainWindowServices {
   InputRecorder::Options recording{};
   // The run's messages, shown while the run waits for them; none: `messages`.
   MessageSink* runMessages = nullptr;
+  // The address the contact line ends with; empty: the line is hidden.
+  std::string_view contactAddress = kContactAddress;
 };
 
 class MainWindow final : public RunnerView {

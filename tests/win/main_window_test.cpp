@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/control_text_win.h"
 #include "base/gbk_text_win.h"
 #include "base/unique_handle_win.h"
 #include "notices/startup_notices_win.h"
@@ -224,7 +225,8 @@ TEST_F(MainWindowTest, StartsWithTheDesignTextsInTheIdleState) {
   EXPECT_TRUE(rows().empty());
   for (const ControlSpec& c : kMainWindowControls) {
     EXPECT_NE(control(c.id), nullptr);
-    EXPECT_EQ(visible(c.id), c.id != Control::StopButton) << c.name.data();
+    // Stop while idle; the contact line in a build without an address.
+    EXPECT_EQ(visible(c.id), c.id != Control::StopButton && c.id != Control::ContactLabel) << c.name.data();
     EXPECT_TRUE(IsWindowEnabled(control(c.id)));
   }
 }
@@ -242,6 +244,28 @@ TEST(MainWindowStart, MakesTheHoldRowOnceTheWindowHandlesItsMessages) {
   pumpFor(0);
   for (Control c : {Control::HoldLabel, Control::HoldKeyBox, Control::HoldSecondsBox, Control::SecondsLabel, Control::InsertHoldButton})
     EXPECT_NE(item(c), nullptr) << controlSpec(c).name.data();
+}
+
+// The contact line names an address, or is not there: never a sentence cut off.
+TEST(MainWindowStart, ShowsTheContactLineOnlyWithAnAddress) {
+  struct Case {
+    std::string_view address;
+    bool shown;
+  };
+  for (const Case& c : {Case{"", false}, Case{"help@qelvo.cn", true}}) {
+    FakeInput input;
+    Messages messages;
+    MainWindowServices services{input, messages, [] {}, false, recordNotify};
+    services.contactAddress = c.address;
+    MainWindow window(std::move(services));
+    ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
+    ShowWindow(window.hwnd(), SW_SHOW);
+    HWND label = window.control(Control::ContactLabel);
+    EXPECT_EQ(IsWindowVisible(label) != FALSE, c.shown) << c.address;
+    if (c.shown) {
+      EXPECT_EQ(narrow(windowText(label)), "有好的建议或者意见请发送邮件到help@qelvo.cn");
+    }
+  }
 }
 
 TEST_F(MainWindowTest, GroupBoxControlsSitAtTheGroupOriginPlusTheirOffset) {

@@ -249,10 +249,15 @@ void report(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());
 }
 
+// As long as a build's contact address may be (notices/CMakeLists.txt), in wide letters.
+constexpr std::string_view kLongestContactAddress = "wwwwwww@wwww.com";
+
 TEST(TextFit, MainWindowAtEveryDpi) {
   WindowsInputActions input;
   test::NoMessages messages;
-  MainWindow window(MainWindowServices{input, messages, [] {}, false});
+  MainWindowServices services{input, messages, [] {}, false};
+  services.contactAddress = kLongestContactAddress;  // the contact line at its longest
+  MainWindow window(std::move(services));
   ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
   pumpPendingMessages();  // the hold row is made then
   ShowWindow(window.hwnd(), SW_SHOW);
