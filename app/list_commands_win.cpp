@@ -8,6 +8,7 @@
 #include "scriptfiles/script_file.h"
 #include "ui/clipboard_text_win.h"
 #include "ui/line_editor_win.h"
+#include "ui/text_loss_win.h"
 
 namespace qelvo {
 
@@ -172,10 +173,15 @@ void ListCommands::copySelectedRow() {
 }
 
 void ListCommands::pasteRows() {
-  const std::optional<std::wstring> text = clipboardText(window_);
+  std::optional<std::wstring> text = clipboardText(window_);
   if (!text) return;
+  // 0x1A ends a file where it stands; in a paste it is a stray character, and
+  // what follows it is not dropped.
+  std::erase(*text, L'\x1A');
+  const std::wstring lost = charactersWithoutGbkForm(*text);
+  if (!lost.empty() && !confirmTextLoss(window_, L"粘贴的文字中的", lost, L"仍要粘贴吗？")) return;
   const int selected = script_.selectedRow();
-  script_.insertRows(selected >= 0 ? selected : script_.rowCount(), parsePastedRows(narrow(*text)));
+  script_.insertRows(selected >= 0 ? selected : script_.rowCount(), parsePastedRows(narrowRowText(*text)));
 }
 
 bool ListCommands::onKey(WPARAM key) {

@@ -6,6 +6,7 @@
 #include "base/gbk_text_win.h"
 #include "ui/line_form_examples.h"
 #include "ui/modal_table_window_win.h"
+#include "ui/text_loss_win.h"
 
 namespace qelvo {
 namespace {
@@ -63,14 +64,20 @@ class LineEditorWindow final : public ModalTableWindow {
       SetFocus(box);
       SendMessageW(box, EM_SETSEL, 0, -1);
     } else if (id == kLineEditorOk && code == BN_CLICKED) {
-      result_ = narrow(windowText(control(kLineEditorTextBox)));
+      const std::wstring text = windowText(control(kLineEditorTextBox));
+      const std::wstring lost = charactersWithoutGbkForm(text);
+      if (!lost.empty() && !confirmTextLoss(window(), L"这一行中的", lost, L"仍要确定吗？")) return;
+      result_ = narrowRowText(text);
       close();
     }
   }
 
   void showReading() {
-    const LineReading reading = reader_(narrow(windowText(control(kLineEditorTextBox))));
-    SetWindowTextW(control(kLineEditorReading), widen(reading.text).c_str());
+    const std::wstring text = windowText(control(kLineEditorTextBox));
+    std::wstring shown = widen(reader_(narrowRowText(text)).text);
+    const std::wstring lost = charactersWithoutGbkForm(text);
+    if (!lost.empty()) shown = lostCharactersNote(lost) + L"\r\n" + shown;
+    SetWindowTextW(control(kLineEditorReading), shown.c_str());
   }
 
   std::string line_;

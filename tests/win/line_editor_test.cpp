@@ -73,6 +73,27 @@ TEST_F(LineEditorTest, ReadsTheLineLiveAsItIsTypedAndOkReturnsIt) {
   EXPECT_EQ(result, std::optional<std::string>("随机延时1到2毫秒"));
 }
 
+// Rows are GBK: what has no GBK form is named while it is typed, and confirming
+// it asks first.
+TEST_F(LineEditorTest, NamesTheCharactersGbkCannotHoldAndAsksBeforeConfirmingThem) {
+  test::BoxAnswerer boxes(L"信息：", IDNO);
+  const auto result = edit("", [&](HWND editor) {
+    SetWindowTextW(GetDlgItem(editor, kLineEditorTextBox), L"输入文字a\U0001F600b\uD55C\U0001F600");
+    const std::wstring note = L"注意：「\U0001F600\uD55C」无法写成 GBK 文字，存入脚本后会变成“?”。\r\n读到：";
+    EXPECT_EQ(windowText(GetDlgItem(editor, kLineEditorReading)), note + widen(asked_.back()));
+    SendMessageW(GetDlgItem(editor, kLineEditorOk), BM_CLICK, 0, 0);
+    EXPECT_TRUE(IsWindow(editor)) << "No keeps the editor open";
+    boxes.setAnswer(IDYES);
+    SendMessageW(GetDlgItem(editor, kLineEditorOk), BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindow(editor)) << "Yes confirms";
+  });
+  ASSERT_EQ(boxes.texts().size(), 2u);
+  const std::wstring asked = L"这一行中的「\U0001F600\uD55C」无法写成 GBK 文字，存入脚本后会变成“?”。\r\n仍要确定吗？";
+  EXPECT_EQ(boxes.texts()[0], asked);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(widen(*result).find_first_not_of(L"输入文字ab?"), std::wstring::npos) << *result;
+}
+
 TEST_F(LineEditorTest, ListsEveryFormAndADoubleClickTakesItsExample) {
   const auto result = edit("", [&](HWND editor) {
     const HWND forms = GetDlgItem(editor, kLineEditorForms);

@@ -20,6 +20,7 @@
 #include "platform/input_actions_win.h"
 #include "platform/timed_wait_win.h"
 #include "scriptfiles/script_file.h"
+#include "support/modal_driver_win.h"
 #include "support/quiet_input.h"
 
 namespace qelvo {
@@ -800,6 +801,26 @@ TEST_F(MainWindowEditing, ACancelledEditorChangesNothingAndNothingSelectedLeaves
   EXPECT_EQ(editedLines, (Rows{"B", ""}));
   pressKey(list(), 'V', true);  // nothing selected: the rows go at the end
   EXPECT_EQ(rows(), (Rows{"A", "B", "C", "X", "Y"}));
+}
+
+// Rows are GBK: a paste that would lose characters asks first; a stray 0x1A
+// is dropped, not taken for the end of the pasted text.
+TEST_F(MainWindowEditing, APasteThatLosesCharactersAsksFirst) {
+  start();
+  test::BoxAnswerer boxes(L"信息：", IDNO);
+  setClipboard(window->hwnd(), L"X\U0001F600\r\nY\x1A\r\nZ\r\n");
+  pressKey(list(), 'V', true);
+  EXPECT_EQ(rows(), (Rows{"A", "B", "C"}));
+  boxes.setAnswer(IDYES);
+  pressKey(list(), 'V', true);
+  const std::vector<std::string> pasted = rows();
+  ASSERT_EQ(pasted.size(), 6u);
+  EXPECT_EQ(pasted[1].rfind("X?", 0), 0u) << pasted[1];
+  EXPECT_EQ(pasted[2], "Y");
+  EXPECT_EQ(pasted[3], "Z");
+  ASSERT_EQ(boxes.texts().size(), 2u);
+  const std::wstring asked = L"粘贴的文字中的「\U0001F600」无法写成 GBK 文字，存入脚本后会变成“?”。\r\n仍要粘贴吗？";
+  EXPECT_EQ(boxes.texts()[0], asked);
 }
 
 TEST_F(MainWindowEditing, DuringARunOnlyCopyWorks) {
