@@ -36,7 +36,8 @@ constexpr ListCommandItem kListCommands[] = {
     {ListCommand::Delete, "删除", L"Delete", true, true},
     {ListCommand::Undo, "撤销", L"Ctrl+Z", true, false},
     {ListCommand::Redo, "重做", L"Ctrl+Y", true, true},
-    {ListCommand::Record, "开始录制", L"Ctrl+R", true, false},
+    {ListCommand::Record, "开始录制", L"Ctrl+R", true, true},
+    {ListCommand::Recover, "恢复未保存的脚本", L"", true, false},
 };
 
 const ListCommandItem* listCommandItem(int id) {
@@ -67,10 +68,12 @@ bool keyDown(int key) { return GetKeyState(key) < 0; }
 }  // namespace
 
 ListCommands::ListCommands(ScriptModel& script, const ScriptRunner& runner, RecordingSession& recording,
-                           MessageSink& messages, const LineEditCall& editLine, const LineReader& readLine)
+                           const RecoveryFile& recovery, MessageSink& messages, const LineEditCall& editLine,
+                           const LineReader& readLine)
     : script_(script),
       runner_(runner),
       recording_(recording),
+      recovery_(recovery),
       messages_(messages),
       editLine_(editLine),
       readLine_(readLine) {}
@@ -105,6 +108,8 @@ bool ListCommands::applies(ListCommand command) const {
       return script_.canRedo();
     case ListCommand::Record:
       return !recording_.active();
+    case ListCommand::Recover:
+      return recovery_.hasEarlierRows();
     case ListCommand::Edit:
     case ListCommand::Cut:
     case ListCommand::Copy:
@@ -151,6 +156,9 @@ void ListCommands::run(ListCommand command) {
       return;
     case ListCommand::Record:
       recording_.start();
+      return;
+    case ListCommand::Recover:
+      script_.replaceRows(recovery_.earlierRows());  // one change: undo takes it back
       return;
   }
 }

@@ -19,6 +19,13 @@ void enterProgramFolder() {
   if (!folder.empty()) SetCurrentDirectoryW(folder.c_str());
 }
 
+// Unsaved rows are kept beside the program, outside the script folder.
+std::wstring recoveryPath() {
+  const std::wstring folder = qelvo::programFolder();
+  if (folder.empty()) return {};
+  return folder + (folder.back() == L'\\' ? L"" : L"\\") + std::wstring(qelvo::RecoveryFile::kFileName);
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
@@ -33,7 +40,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                                      .messages = qelvo::systemMessages(),
                                                      .endProgram = [] { PostQuitMessage(0); },
                                                      .hotkeys = &hotkeys,
-                                                     .runMessages = &runMessages});
+                                                     .runMessages = &runMessages,
+                                                     .recoveryPath = recoveryPath()});
   HWND hwnd = window.create(instance);
   if (!hwnd) return 1;
   ShowWindow(hwnd, SW_SHOW);

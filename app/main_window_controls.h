@@ -88,6 +88,7 @@ enum class ListCommand : int {
   Undo,
   Redo,
   Record,
+  Recover,
 };
 
 extern const std::string_view kCaptureMessage;

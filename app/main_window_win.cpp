@@ -54,12 +54,14 @@ HICON loadAppIcon(HINSTANCE instance, int size) {
 
 MainWindow::MainWindow(MainWindowServices services)
     : services_(std::move(services)),
+      recovery_(script_, services_.recoveryPath),
       runner_(script_, *this, services_.input,
               services_.runMessages != nullptr ? *services_.runMessages : services_.messages),
       startup_(layout_, runner_, services_.fullStartup, services_.hotkeys, services_.openUpdateNotice),
       recording_(services_.input, services_.recording, script_, runner_, services_.messages),
       listView_(script_),
-      listCommands_(script_, runner_, recording_, services_.messages, services_.editLine, services_.readLine) {}
+      listCommands_(script_, runner_, recording_, recovery_, services_.messages, services_.editLine,
+                    services_.readLine) {}
 
 MainWindow::~MainWindow() {
   // The poll outlives the window: Home and End must not fire into what is gone.
@@ -284,10 +286,10 @@ void MainWindow::onCommand(int id, int code) {
       tray_->hideWindow();
       return;
     case Control::SaveButton:
-      openSaveScriptWindow(hwnd_, script_, services_.messages);
+      if (openSaveScriptWindow(hwnd_, script_, services_.messages)) recovery_.rowsSaved();
       return;
     case Control::LoadButton:
-      openLoadScriptWindow(hwnd_, script_, services_.messages);
+      if (openLoadScriptWindow(hwnd_, script_, services_.messages)) recovery_.rowsSaved();
       return;
     default:
       break;
@@ -333,6 +335,7 @@ LRESULT MainWindow::onNotify(const NMHDR& header) {
 }
 
 void MainWindow::onScriptChanged() {
+  recovery_.rowsChanged();
   if (!hwnd_) return;
   if (GetCurrentThreadId() != uiThread_) {
     PostMessageW(hwnd_, kScriptMessage, 0, 0);
@@ -434,7 +437,7 @@ void MainWindow::onDropFiles(HDROP drop) {
     paths.push_back(std::move(path));
   }
   shell.DragFinish(drop);
-  loadDroppedScriptFiles(paths, script_, services_.messages);
+  if (loadDroppedScriptFiles(paths, script_, services_.messages)) recovery_.rowsSaved();
 }
 
 // --- a visible run -----------------------------------------------------------

@@ -35,6 +35,7 @@
 #include "script/runner.h"
 #include "script/script_lines.h"
 #include "script/script_model.h"
+#include "scriptfiles/recovery_file_win.h"
 #include "ui/control_table_win.h"
 
 namespace qelvo {
@@ -67,6 +68,8 @@ struct MainWindowServices {
   MessageSink* runMessages = nullptr;
   // The address the contact line ends with; empty: the line is hidden.
   std::string_view contactAddress = kContactAddress;
+  // Where unsaved rows are kept; empty: nowhere.
+  std::wstring recoveryPath = {};
 };
 
 class MainWindow final : public RunnerView {
@@ -136,6 +139,7 @@ class MainWindow final : public RunnerView {
 
   MainWindowServices services_;
   ScriptModel script_;
+  RecoveryFile recovery_;
   ScriptRunner runner_;
   HWND hwnd_ = nullptr;
   DWORD uiThread_ = 0;

@@ -103,6 +103,23 @@ click_at $xy
 keys Return
 expect_rows $'延时250毫秒\n按键盘Ctrl+C键一次\n鼠标移动到屏幕坐标(10,20)\n延时5毫秒\n单机鼠标左键一次'
 
+# Unsaved rows survive a crash: the program is killed, started again, and the
+# list's menu takes them back (its last item).
+edited=$'延时250毫秒\n按键盘Ctrl+C键一次\n鼠标移动到屏幕坐标(10,20)\n延时5毫秒\n单机鼠标左键一次'
+recovery="$program/未保存的脚本.txt"
+recovery_holds_edits() { [ "$(iconv -f GBK -t UTF-8 "$recovery" 2>/dev/null | tr -d '\r' | sed 's/^[0-9]*、//')" = "$edited" ]; }
+wait_for 10 recovery_holds_edits || fail "the unsaved rows were not kept beside the program"
+stop_qelvo
+start_qelvo "after a crash"
+expect_rows ""
+# shellcheck disable=SC2046
+xdotool mousemove --sync $(probe rect 超级列表框1) click 3
+wait_for 5 menu_open || fail "no context menu on the empty list"
+sleep 0.3
+import -window root "$shots/edit-recover-menu.png"
+keys Up Return
+expect_rows "$edited"
+
 # A run shows its row: a long script waiting at row 250 has it in view.
 long=()
 for i in $(seq 1 300); do long+=("按键盘Shift键一次"); done

@@ -823,6 +823,35 @@ TEST_F(MainWindowEditing, APasteThatLosesCharactersAsksFirst) {
   EXPECT_EQ(boxes.texts()[0], asked);
 }
 
+// The unsaved rows of an earlier start come back as one change, from the menu.
+TEST(MainWindowRecovery, TakesBackTheRowsAnEarlierStartLeftUnsaved) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring path = std::wstring(temp) + L"qelvo-recovery-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+  {
+    UniqueFileHandle f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    const std::string bytes = "1、按键盘A键一次\r\n2、延时5毫秒\r\n";
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+  }
+  {
+    FakeInput input;
+    Messages messages;
+    MainWindowServices services{input, messages, [] {}, false, recordNotify};
+    services.recoveryPath = path;
+    MainWindow window(std::move(services));
+    ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
+    window.script().replaceRows({"now"});
+    for (int i = 0; i < 1000 && !window.listCommandApplies(ListCommand::Recover); ++i) Sleep(10);
+    ASSERT_TRUE(window.listCommandApplies(ListCommand::Recover));
+    window.runListCommand(ListCommand::Recover);
+    EXPECT_EQ(window.script().rows(), (std::vector<std::string>{"按键盘A键一次", "延时5毫秒"}));
+    window.runListCommand(ListCommand::Undo);
+    EXPECT_EQ(window.script().rows(), std::vector<std::string>{"now"});
+  }
+  DeleteFileW(path.c_str());  // the window, gone, wrote its rows there last
+}
+
 TEST_F(MainWindowEditing, DuringARunOnlyCopyWorks) {
   start();
   window->script().replaceRows({"A", "延时10毫秒", "C"});
