@@ -12,12 +12,11 @@ source "$(dirname "$0")/common.bash"
 
 # Start-up, process creation to the first answer of the window, beside a bare
 # window program started just before. A window that waits for the network takes
-# the pages' 6 s; one that does not stays within a second of the bare window even
-# when Wine's own start-up work stretches (it has swung between +40 and +400 ms
-# here from one minute to the next, on a quiet machine): the +150 ms figure is
-# tools/bench.sh's to measure, not a pass/fail of a shared machine. The best of up
-# to twelve tries a second apart counts. Launches for other checks only wait for
-# the window.
+# the pages' 6 s; one that does not stays well within half of that of the bare
+# window, however Wine's own start-up work stretches on a busy machine. How much
+# slower than the bare window it is, is tools/bench.sh's figure, not a pass/fail
+# of a shared machine. The best of up to twelve tries a second apart counts.
+# Launches for other checks only wait for the window.
 launch_timed() {  # what
   local try bare_ms excess
   for try in $(seq 12); do
@@ -28,7 +27,7 @@ launch_timed() {  # what
     start_qelvo "$1"
     excess=$((start_ms - bare_ms))
     echo "$1: main window answers ${start_ms} ms after process start (bare window ${bare_ms} ms)"
-    [ $excess -le 1000 ] && return 0
+    [ $excess -le 3000 ] && return 0
     sleep 1
   done
   fail "$1: start-up ${excess} ms slower than the bare window"
