@@ -33,7 +33,8 @@ constexpr ListCommandItem kListCommands[] = {
     {ListCommand::Cut, "剪切", L"Ctrl+X", true, false},
     {ListCommand::Copy, "复制", L"Ctrl+C", false, false},
     {ListCommand::Paste, "粘贴", L"Ctrl+V", true, false},
-    {ListCommand::Delete, "删除", L"Delete", true, true},
+    {ListCommand::Delete, "删除", L"Delete", true, false},
+    {ListCommand::Clear, "清空脚本", L"", true, true},
     {ListCommand::Undo, "撤销", L"Ctrl+Z", true, false},
     {ListCommand::Redo, "重做", L"Ctrl+Y", true, true},
     {ListCommand::Record, "开始录制", L"Ctrl+R", true, true},
@@ -110,6 +111,8 @@ bool ListCommands::applies(ListCommand command) const {
       return !recording_.active();
     case ListCommand::Recover:
       return recovery_.hasEarlierRows();
+    case ListCommand::Clear:
+      return script_.rowCount() > 0;
     case ListCommand::Edit:
     case ListCommand::Cut:
     case ListCommand::Copy:
@@ -159,6 +162,9 @@ void ListCommands::run(ListCommand command) {
       return;
     case ListCommand::Recover:
       script_.replaceRows(recovery_.earlierRows());  // one change: undo takes it back
+      return;
+    case ListCommand::Clear:
+      script_.replaceRows({});
       return;
   }
 }

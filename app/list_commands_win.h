@@ -1,7 +1,7 @@
 #pragma once
 // The script list's commands, as its context menu and its keys give them: edit,
-// insert, move, the clipboard, undo and redo, the start of a recording, and
-// taking back the unsaved rows of an earlier start.
+// insert, move, the clipboard, clearing, undo and redo, the start of a
+// recording, and taking back the unsaved rows of an earlier start.
 // A command that changes rows does nothing during a run. UI thread only.
 #include <windows.h>
 

@@ -89,6 +89,7 @@ enum class ListCommand : int {
   Redo,
   Record,
   Recover,
+  Clear,
 };
 
 extern const std::string_view kCaptureMessage;

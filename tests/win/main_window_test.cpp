@@ -852,6 +852,16 @@ TEST(MainWindowRecovery, TakesBackTheRowsAnEarlierStartLeftUnsaved) {
   DeleteFileW(path.c_str());  // the window, gone, wrote its rows there last
 }
 
+TEST_F(MainWindowEditing, ClearingRemovesEveryRowAsOneChange) {
+  start();
+  EXPECT_TRUE(window->listCommandApplies(ListCommand::Clear));
+  command(static_cast<int>(ListCommand::Clear));
+  EXPECT_EQ(rows(), Rows{});
+  EXPECT_FALSE(window->listCommandApplies(ListCommand::Clear)) << "nothing left to clear";
+  pressKey(list(), 'Z', true);
+  EXPECT_EQ(rows(), (Rows{"A", "B", "C"}));
+}
+
 TEST_F(MainWindowEditing, DuringARunOnlyCopyWorks) {
   start();
   window->script().replaceRows({"A", "延时10毫秒", "C"});
@@ -873,11 +883,15 @@ TEST_F(MainWindowEditing, DuringARunOnlyCopyWorks) {
     pressKey(list(), c.key, c.ctrl, c.shift);
     command(static_cast<int>(c.menuItem));
   }
+  applies.push_back(window->listCommandApplies(ListCommand::Clear));
+  command(static_cast<int>(ListCommand::Clear));
   SetEvent(tried.get());
   settle();
   EXPECT_EQ(rows(), (Rows{"A", "延时10毫秒", "C"}));
   EXPECT_TRUE(editedLines.empty());
   EXPECT_EQ(clipboard(window->hwnd()), L"A\r\n");
+  EXPECT_FALSE(applies.back()) << "clearing";
+  applies.pop_back();
   for (size_t i = 0; i < applies.size(); ++i)
     EXPECT_EQ(applies[i], kListCases[i].menuItem == ListCommand::Copy) << kListCases[i].what;
 }
