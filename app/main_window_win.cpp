@@ -19,6 +19,7 @@
 #include "script/text.h"
 #include "scriptfiles/script_file_windows_win.h"
 #include "ui/control_table_win.h"
+#include "ui/text_keys_win.h"
 #include "ui/window_object_win.h"
 
 namespace qelvo {
@@ -313,6 +314,7 @@ void MainWindow::endProgram() {
 }
 
 void MainWindow::capturePosition() {
+  if (textKeysHaveFocus()) return;
   const ScreenPoint at = services_.input.cursorPosition();
   SetWindowTextW(control(Control::CoordinateBox), widen(decimalText(at.x) + "," + decimalText(at.y)).c_str());
   showWithoutWaiting(services_.messages, std::string(kCaptureMessage));
@@ -377,6 +379,7 @@ void MainWindow::startRecording() { recording_.start(); }
 void MainWindow::endRecording() { recording_.end(); }
 
 void MainWindow::onEndKey() {
+  if (textKeysHaveFocus()) return;
   if (recording_.active()) {
     endRecording();
   } else {

@@ -89,6 +89,8 @@ class MainWindow final : public RunnerView {
 
   // The Home key's work: the pointer's position into the coordinate box, and a
   // message on a thread of its own, so that the window stays usable while it shows.
+  // Neither Home nor End does anything while a text box of our dialogs that takes
+  // them as text keys (the line editor's) has the focus.
   void capturePosition();
 
   // Posted by the worker that reads the notice pages, once per result.

@@ -6,6 +6,7 @@
 #include "base/gbk_text_win.h"
 #include "ui/line_form_examples.h"
 #include "ui/modal_table_window_win.h"
+#include "ui/text_keys_win.h"
 #include "ui/text_loss_win.h"
 
 namespace qelvo {
@@ -47,6 +48,7 @@ class LineEditorWindow final : public ModalTableWindow {
       const std::wstring item = widen(f.form) + L"：" + widen(f.example);
       SendMessageW(forms, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
     }
+    takeHomeAndEndAsTextKeys(control(kLineEditorTextBox));
     // Setting the text notifies EN_CHANGE, which reads it.
     SetWindowTextW(control(kLineEditorTextBox), widen(line_).c_str());
     showReading();

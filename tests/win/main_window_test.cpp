@@ -22,6 +22,7 @@
 #include "scriptfiles/script_file.h"
 #include "support/modal_driver_win.h"
 #include "support/quiet_input.h"
+#include "ui/line_editor_win.h"
 
 namespace qelvo {
 namespace {
@@ -821,6 +822,44 @@ TEST_F(MainWindowEditing, APasteThatLosesCharactersAsksFirst) {
   ASSERT_EQ(boxes.texts().size(), 2u);
   const std::wstring asked = L"粘贴的文字中的「\U0001F600」无法写成 GBK 文字，存入脚本后会变成“?”。\r\n仍要粘贴吗？";
   EXPECT_EQ(boxes.texts()[0], asked);
+}
+
+// In the line editor's box Home and End move the caret: no run, no capture.
+TEST(MainWindowTextKeys, HomeAndEndFireNothingInTheLineEditor) {
+  FakeInput input;
+  Messages messages;
+  MainWindow window(MainWindowServices{input, messages, [] {}, false, recordNotify});  // the real line editor
+  ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
+  ShowWindow(window.hwnd(), SW_SHOW);
+  window.script().replaceRows({"按键盘A键一次"});
+  window.script().select(0);
+  SetWindowTextW(window.control(Control::RepeatBox), L"1");
+  input.cursor = {12, 34};
+  const std::wstring coordinates = windowText(window.control(Control::CoordinateBox));
+  test::ModalDriver driver(L"编辑脚本行", [&](HWND editor) {
+    SetForegroundWindow(editor);
+    const HWND box = GetDlgItem(editor, kLineEditorTextBox);
+    SetFocus(box);
+    SendMessageW(box, EM_SETSEL, 0, 0);
+    window.onEndKey();
+    window.capturePosition();
+    SendMessageW(box, WM_KEYDOWN, VK_END, 0);
+    DWORD from = 0, to = 0;
+    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, static_cast<DWORD>(GetWindowTextLengthW(box))) << "End moved the caret";
+    EXPECT_FALSE(window.runner().running());
+    EXPECT_EQ(windowText(window.control(Control::CoordinateBox)), coordinates);
+    SendMessageW(GetDlgItem(editor, kLineEditorOk), BM_CLICK, 0, 0);
+  });
+  window.runListCommand(ListCommand::Edit);
+  EXPECT_TRUE(driver.ran());
+  window.runner().waitUntilIdle(std::chrono::milliseconds(10000));
+  EXPECT_TRUE(input.events().empty());
+  // Elsewhere they are the program's keys again.
+  SetForegroundWindow(window.hwnd());
+  SetFocus(window.control(Control::ScriptList));
+  window.capturePosition();
+  EXPECT_EQ(narrow(windowText(window.control(Control::CoordinateBox))), "12,34");
 }
 
 // The unsaved rows of an earlier start come back as one change, from the menu.
