@@ -1068,6 +1068,33 @@ TEST_F(MainWindowEditing, ARunMarksItsRowInViewAndTheTrayTipNamesThePass) {
   EXPECT_GT(topRow, 200) << "the run's row was scrolled into view";
 }
 
+// The run's row keeps its mark when it is also the selected row.
+TEST_F(MainWindowEditing, TheRunMarkShowsOnTheSelectedRow) {
+  fill({"延时10毫秒", "B"});
+  selectRow(0);
+  setText(Control::RepeatBox, "1");
+  const UniqueKernelHandle inWait(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const UniqueKernelHandle seen(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  input.onWait = [&] {
+    SetEvent(inWait.get());
+    WaitForSingleObject(seen.get(), 10000);
+  };
+  click(Control::RunButton);
+  ASSERT_EQ(WaitForSingleObject(inWait.get(), 10000), WAIT_OBJECT_0);
+  pumpFor(300);  // the mark's timer
+  UpdateWindow(list());
+  RECT row{};
+  row.left = LVIR_BOUNDS;
+  SendMessageW(list(), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+  const HDC dc = GetDC(list());
+  const COLORREF pixel = GetPixel(dc, row.right - 3, (row.top + row.bottom) / 2);  // past the text
+  ReleaseDC(list(), dc);
+  SetEvent(seen.get());
+  settle();
+  EXPECT_EQ(window->script().selectedRow(), 0);
+  EXPECT_EQ(pixel, RGB(255, 226, 130));
+}
+
 // --- recording ------------------------------------------------------------------
 
 void sendInput(DWORD type, WORD key, DWORD flags) {
