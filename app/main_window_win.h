@@ -64,6 +64,8 @@ struct MainWindowServices {
   InputRecorder::Options recording{};
   // The run's messages, shown while the run waits for them; none: `messages`.
   MessageSink* runMessages = nullptr;
+  // What makes a recording's lines (tests make it fail).
+  RecordingSession::Fold foldRecording = qelvo::foldRecording;
 };
 
 class MainWindow final : public RunnerView {
