@@ -59,7 +59,8 @@ MainWindow::MainWindow(MainWindowServices services)
       runner_(script_, *this, services_.input,
               services_.runMessages != nullptr ? *services_.runMessages : services_.messages),
       startup_(layout_, runner_, services_.fullStartup, services_.hotkeys, services_.openUpdateNotice),
-      recording_(services_.input, services_.recording, script_, runner_, services_.messages),
+      recording_(services_.input, services_.recording, script_, runner_, services_.messages,
+                 services_.foldRecording),
       listView_(script_),
       listCommands_(script_, runner_, recording_, recovery_, services_.messages, services_.editLine,
                     services_.readLine) {}
@@ -136,12 +137,14 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       listView_.fitColumn(layout_.dpi());
       return 0;
     case kTrayCallbackMessage:
-      // Bringing the window back ends a recording: its lines come with it.
-      if (recording_.active() && static_cast<UINT>(lParam) == WM_LBUTTONUP) {
-        endRecording();
-        return 0;
+      if (recording_.active()) {
+        recording_.onTrayIcon(lParam);
+      } else if (tray_) {
+        tray_->onCallback(lParam);
       }
-      if (tray_) tray_->onCallback(lParam);
+      return 0;
+    case kRecordingFullMessage:
+      recording_.onQueueFull();
       return 0;
     case kHoldRowMessage:
       createHoldRow();

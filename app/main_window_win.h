@@ -70,6 +70,8 @@ struct MainWindowServices {
   std::string_view contactAddress = kContactAddress;
   // Where unsaved rows are kept; empty: nowhere.
   std::wstring recoveryPath = {};
+  // What makes a recording's lines (tests make it fail).
+  RecordingSession::Fold foldRecording = qelvo::foldRecording;
 };
 
 class MainWindow final : public RunnerView {

@@ -1159,6 +1159,127 @@ TEST_F(MainWindowEditing, CtrlRRecordsIntoTheTrayAndEndInsertsTheLinesAsOneChang
   EXPECT_EQ(rows(), (Rows{"A", "B", "C"})) << "one Ctrl+Z takes the whole recording back";
 }
 
+// A press on the notification-area icon as the system delivers it: the hooks
+// see the button first, then the shell tells the window.
+void pressOnTheIcon(HWND window, DWORD button, UINT shellMessage) {
+  sendInput(INPUT_MOUSE, 0, button);
+  pumpFor(200);
+  SendMessageW(window, kTrayCallbackMessage, kTrayIconId, shellMessage);
+}
+
+// Inside the icon's menu: about with the arrow keys, then a click on 显示 (the
+// first of its two items); the menu is closed all the same if the input never
+// reaches it.
+void CALLBACK chooseShowInTheMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  for (WORD key : {WORD{VK_DOWN}, WORD{VK_UP}}) {
+    sendInput(INPUT_KEYBOARD, key, 0);
+    sendInput(INPUT_KEYBOARD, key, KEYEVENTF_KEYUP);
+  }
+  RECT menu{};
+  GetWindowRect(FindWindowW(L"#32768", nullptr), &menu);
+  INPUT click[2]{};
+  for (INPUT& in : click) {
+    in.type = INPUT_MOUSE;
+    in.mi.dx = ((menu.left + menu.right) / 2 * 65536 + GetSystemMetrics(SM_CXSCREEN) - 1) / GetSystemMetrics(SM_CXSCREEN);
+    in.mi.dy = ((menu.top + (menu.bottom - menu.top) / 4) * 65536 + GetSystemMetrics(SM_CYSCREEN) - 1) /
+               GetSystemMetrics(SM_CYSCREEN);
+  }
+  click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+  click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+  SendInput(2, click, sizeof click[0]);
+  SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR late, DWORD) {
+    KillTimer(nullptr, late);
+    EndMenu();
+  });
+}
+
+TEST_F(MainWindowEditing, NothingOfTheIconThatEndsARecordingIsRecorded) {
+  const struct {
+    const char* what;
+    void (*end)(HWND owner);
+  } ways[] = {
+      {"a click on the icon",
+       [](HWND owner) {
+         pressOnTheIcon(owner, MOUSEEVENTF_LEFTDOWN, WM_LBUTTONDOWN);
+         pressOnTheIcon(owner, MOUSEEVENTF_LEFTUP, WM_LBUTTONUP);
+       }},
+      {"the icon's menu",
+       [](HWND owner) {
+         pressOnTheIcon(owner, MOUSEEVENTF_RIGHTDOWN, WM_RBUTTONDOWN);
+         SetTimer(nullptr, 0, 300, chooseShowInTheMenu);
+         pressOnTheIcon(owner, MOUSEEVENTF_RIGHTUP, WM_RBUTTONUP);  // returns when the menu has closed
+         pumpFor(200);
+       }},
+  };
+  for (const auto& way : ways) {
+    start();
+    command(static_cast<int>(ListCommand::Record));
+    ASSERT_TRUE(window->recording()) << way.what;
+    sendInput(INPUT_KEYBOARD, 'F', 0);
+    sendInput(INPUT_KEYBOARD, 'F', KEYEVENTF_KEYUP);
+    way.end(window->hwnd());
+    EXPECT_FALSE(window->recording()) << way.what << " did not end the recording";
+    EXPECT_TRUE(IsWindowVisible(window->hwnd())) << way.what;
+    EXPECT_EQ(rows(), (Rows{"A", "按键盘F键一次", "B", "C"})) << way.what;
+  }
+}
+
+TEST(MainWindowRecording, EndsByItselfAtItsLimitKeepingWhatItHas) {
+  FakeInput input;
+  Messages messages;
+  MainWindow window(MainWindowServices{.input = input,
+                                       .messages = messages,
+                                       .endProgram = [] {},
+                                       .fullStartup = false,
+                                       .notifyIcon = recordNotify,
+                                       .recording = {.keepInjected = true, .mostEvents = 4}});
+  ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
+  ShowWindow(window.hwnd(), SW_SHOW);
+  window.runListCommand(ListCommand::Record);
+  ASSERT_TRUE(window.recording());
+  for (WORD key : {'F', 'G', 'H'}) {
+    sendInput(INPUT_KEYBOARD, key, 0);
+    sendInput(INPUT_KEYBOARD, key, KEYEVENTF_KEYUP);
+  }
+  for (int i = 0; i < 300 && window.recording(); ++i) pumpFor(10);
+  EXPECT_FALSE(window.recording());
+  EXPECT_TRUE(IsWindowVisible(window.hwnd()));
+  Rows made = window.script().rows();
+  std::erase_if(made, [](const std::string& row) { return recogniseLine(row).kind == LineKind::Delay; });
+  EXPECT_EQ(made, (Rows{"按键盘F键一次", "按键盘G键一次"}));
+  EXPECT_EQ(messages.all(), Rows{"录下的输入已达上限（4 个），录制已自动结束，此前录下的已写入脚本。"});
+}
+
+TEST(MainWindowRecording, AFoldThatFailsLeavesTheWindowShownAndUsable) {
+  FakeInput input;
+  Messages messages;
+  MainWindow window(MainWindowServices{
+      .input = input,
+      .messages = messages,
+      .endProgram = [] {},
+      .fullStartup = false,
+      .notifyIcon = recordNotify,
+      .recording = {.keepInjected = true},
+      .foldRecording = [](const std::vector<InputEvent>&, const DoubleClickRule&) -> Recording {
+        throw std::bad_alloc();
+      }});
+  ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
+  ShowWindow(window.hwnd(), SW_SHOW);
+  for (int round = 0; round < 2; ++round) {
+    window.runListCommand(ListCommand::Record);
+    ASSERT_TRUE(window.recording()) << round;
+    sendInput(INPUT_KEYBOARD, 'F', 0);
+    sendInput(INPUT_KEYBOARD, 'F', KEYEVENTF_KEYUP);
+    window.onEndKey();
+    EXPECT_FALSE(window.recording()) << round;
+    EXPECT_TRUE(IsWindowVisible(window.hwnd())) << round;
+    EXPECT_TRUE(IsWindowEnabled(window.control(Control::RunButton))) << round;
+  }
+  EXPECT_TRUE(window.script().rows().empty());
+  EXPECT_EQ(messages.all(), Rows(2, "内存不足，录下的输入未能写成脚本行，已放弃。"));
+}
+
 TEST_F(MainWindowEditing, ExitDuringARecordingEndsItAndKeepsNothing) {
   start();
   command(static_cast<int>(ListCommand::Record));
