@@ -49,6 +49,7 @@ WinInetFunctions bindWinInetFunctions() {
   SystemFunctionBinder wininet(L"wininet.dll");
   QELVO_BIND(wininet, f, InternetCrackUrlW);
   QELVO_BIND(wininet, f, InternetOpenW);
+  QELVO_BIND(wininet, f, InternetSetOptionW);
   QELVO_BIND(wininet, f, InternetConnectW);
   QELVO_BIND(wininet, f, HttpOpenRequestW);
   QELVO_BIND(wininet, f, HttpSendRequestW);

@@ -59,6 +59,7 @@ struct WinInetFunctions {  // wininet.dll
   bool usable = false;
   decltype(&::InternetCrackUrlW) InternetCrackUrlW = nullptr;
   decltype(&::InternetOpenW) InternetOpenW = nullptr;
+  decltype(&::InternetSetOptionW) InternetSetOptionW = nullptr;
   decltype(&::InternetConnectW) InternetConnectW = nullptr;
   decltype(&::HttpOpenRequestW) HttpOpenRequestW = nullptr;
   decltype(&::HttpSendRequestW) HttpSendRequestW = nullptr;
