@@ -1,5 +1,6 @@
-// Program entry: working directory, input, hotkey poll, main window, message
-// loop; on the way out each is taken down in the reverse order.
+// Program entry: where DLLs are looked for, working directory, input, hotkey
+// poll, main window, message loop; on the way out each is taken down in the
+// reverse order.
 #include <windows.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "hotkeys/hotkeys_win.h"
 #include "platform/input_actions_win.h"
 #include "platform/message_box_win.h"
+#include "platform/system_functions_win.h"
 
 namespace {
 
@@ -29,6 +31,8 @@ std::wstring recoveryPath() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  // Before anything loads a DLL by name: not from this folder, whoever wrote there.
+  qelvo::searchSystemFolderOnly();
   enterProgramFolder();
 
   qelvo::WindowsInputActions input;

@@ -6,8 +6,9 @@
 # and End work while the reads are pending. A new version opens the update
 # notice over the visible main window; the banner fills in when it arrives;
 # closing with a read pending ends the program at once with code 0; a 6 MB
-# banner page costs little CPU beyond a bare fetch of it. Screenshots go to
-# $QELVO_BUILD/screenshots.
+# banner page costs little CPU beyond a bare fetch of it; pages that never end,
+# trickle or never answer take little memory and end within their time limit.
+# Screenshots go to $QELVO_BUILD/screenshots.
 source "$(dirname "$0")/common.bash"
 
 # Start-up, process creation to the first answer of the window, beside a bare
@@ -141,9 +142,9 @@ close_within_1s "dropped"
 
 # 5. A 6 MB banner page (two million Chinese characters) beside a short one:
 #    the CPU the program has used once its banner shows. Beside it, in the same
-#    rounds, a bare program fetches both pages through the same request object:
-#    what that costs (Wine's own reading of the body) is not the program's, and
-#    the figure is the program's excess over it.
+#    rounds, a bare program fetches both pages with the same internet calls, up
+#    to the same cap: what that costs (Wine's own reading of the body) is not
+#    the program's, and the figure is the program's excess over it.
 cpu_ms() { awk '{ print ($14 + $15) * 10 }' "/proc/$qelvo_pid/stat"; }  # 100 ticks a second
 bare_cpu_ms() { "$WINE_RUN" "$QELVO_BUILD/tests/page_fetch.exe" "http://127.0.0.1:$notice_port/banner.html" | tr -d '\r' | awk '{ print $2 }'; }
 banner_starts() { banner_text | grep -q "^$1"; }
@@ -178,6 +179,41 @@ echo "CPU once the banner shows: short page ${short_cpu[*]} ms, 6 MB page ${big_
 echo "CPU of a bare fetch: short page ${bare_short[*]} ms, 6 MB page ${bare_big[*]} ms; extra ${bare_extra} ms"
 echo "the 6 MB page's cost to the program beyond the bare fetch: $((extra - bare_extra)) ms"
 [ $((extra - bare_extra)) -le 300 ] || fail "the 6 MB banner page cost $((extra - bare_extra)) ms of CPU more than a bare fetch of it"
+
+# 6. Pages that never end, that come a byte at a time, or that never come. A
+#    read takes at most the cap (4 MiB) and its time limit (15 s): the banner
+#    shows what the cap holds, in little memory beyond a short page's; the
+#    update check gives up in time for the banner's read to begin; the window
+#    answers and closes at once all the while.
+peak_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$qelvo_pid/status"; }
+printf 'guanggao Hi sguanggao' >"$pages/banner.html"
+start_server
+start_qelvo "short pages"
+wait_for 10 banner_is " Hi " || fail "the short banner did not show: [$(banner_text)]"
+short_peak=$(peak_kb)
+close_within_1s "short pages"
+start_server --endless
+start_qelvo "endless pages"
+wait_for 30 banner_is " Hi " || fail "the banner of an endless page did not show: [$(banner_text | head -c 40)]"
+endless_peak=$(peak_kb)
+echo "peak memory: $((short_peak / 1024)) MB with short pages, $((endless_peak / 1024)) MB with endless ones"
+[ $((endless_peak - short_peak)) -le $((64 * 1024)) ] || fail "endless pages took $(((endless_peak - short_peak) / 1024)) MB more"
+no_notice || fail "a notice opened for a page without the marker"
+close_within_1s "endless pages"
+banner_asked() { grep -q '^GET /banner.html ' "$work/server.log"; }
+for slow in "--trickle 0.5" "--delay 600"; do
+  start_server $slow
+  : >"$work/server.log"
+  start_qelvo "pages $slow"
+  focus_main
+  press_key End
+  expect_message "脚本内容为空，请先插入脚本再运行。"
+  wait_for 25 banner_asked || fail "pages $slow: the update check still holds the banner's read $((SECONDS - started_at)) s on"
+  echo "pages $slow: the banner's read began $((SECONDS - started_at)) s after the start"
+  no_notice || fail "pages $slow: a notice opened"
+  close_within_1s "pages $slow"
+done
+stop_server
 
 echo "screenshots: $shots/startup-notice.png $shots/startup-pending.png $shots/startup-notice-late.png $shots/startup-banner-6mb.png"
 echo "PASS"
