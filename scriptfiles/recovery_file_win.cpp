@@ -37,16 +37,16 @@ void RecoveryFile::rowsChanged() {
   {
     std::lock_guard lock(lock_);
     due_ = true;
-    saved_ = false;
   }
   if (wake_) SetEvent(wake_.get());
 }
 
 void RecoveryFile::rowsSaved() {
+  std::vector<std::string> rows = script_.rows();
   {
     std::lock_guard lock(lock_);
     due_ = true;
-    saved_ = true;
+    savedRows_ = std::move(rows);
   }
   if (wake_) SetEvent(wake_.get());
 }
@@ -67,30 +67,37 @@ void RecoveryFile::keepRows() {
     std::lock_guard lock(lock_);
     earlierRows_ = std::move(rows);
   }
+  // What this start wrote there, if anything. Until this start writes, saves or
+  // loads, the file is the earlier start's: an empty list at start, or a mere
+  // change of the selection, leaves it alone.
+  std::optional<std::vector<std::string>> written;
+  bool earlierFile = true;
   const HANDLE wakeOrExit[] = {wake_.get(), exit_.get()};
   for (;;) {
     const bool exiting = WaitForMultipleObjects(2, wakeOrExit, FALSE, INFINITE) != WAIT_OBJECT_0;
     // The exit event ends this wait early: what is due is written at once then.
     if (!exiting) WaitForSingleObject(exit_.get(), kLeastGapMs);
-    bool saved = false;
+    std::optional<std::vector<std::string>> saved;
     {
       std::lock_guard lock(lock_);
       if (!std::exchange(due_, false)) {
         if (exiting) return;
         continue;
       }
-      saved = saved_;
+      saved = savedRows_;
     }
-    keep(saved);
-  }
-}
-
-void RecoveryFile::keep(bool saved) {
-  const std::vector<std::string> rows = script_.rows();
-  if (saved || rows.empty()) {
-    DeleteFileW(path_.c_str());
-  } else {
-    replaceWholeFile(path_, formatScriptFile(rows));  // a folder that refuses it: no recovery
+    std::vector<std::string> rows = script_.rows();
+    if (!rows.empty() && rows != saved) {
+      // A folder that refuses the file: no recovery.
+      if (rows != written && replaceWholeFile(path_, formatScriptFile(rows))) {
+        written = std::move(rows);
+        earlierFile = false;
+      }
+    } else if (written || (earlierFile && saved)) {
+      DeleteFileW(path_.c_str());
+      written.reset();
+      earlierFile = false;
+    }
   }
 }
 

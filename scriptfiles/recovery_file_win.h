@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -30,9 +31,11 @@ class RecoveryFile {
   RecoveryFile(const RecoveryFile&) = delete;
   RecoveryFile& operator=(const RecoveryFile&) = delete;
 
-  // Any thread. The rows have changed: kept within a second.
+  // Any thread. The script has changed (its rows, or only its selection): the
+  // rows are kept within a second when they differ from what the file holds.
   void rowsChanged();
-  // The rows are in a script file now (saved or loaded): the file goes.
+  // The rows as they are now are in a script file (saved or loaded): the file
+  // goes, and comes back when they differ from those again.
   void rowsSaved();
 
   // The rows the file held at start (an earlier start's unsaved work); empty
@@ -42,14 +45,13 @@ class RecoveryFile {
 
  private:
   void keepRows();
-  void keep(bool saved);
 
   const ScriptModel& script_;
   const std::wstring path_;
   mutable std::mutex lock_;
-  bool due_ = false;    // under lock_
-  bool saved_ = true;   // under lock_
-  std::vector<std::string> earlierRows_;  // under lock_
+  bool due_ = false;  // under lock_
+  std::optional<std::vector<std::string>> savedRows_;  // under lock_: none saved or loaded yet
+  std::vector<std::string> earlierRows_;               // under lock_
   UniqueKernelHandle wake_;  // auto-reset: something is due
   UniqueKernelHandle exit_;  // manual-reset: write what is due, then end
   std::thread thread_;       // last: it uses the members above

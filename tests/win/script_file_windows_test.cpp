@@ -469,6 +469,10 @@ TEST_F(Recovery, KeepsChangedRowsUntilTheyAreSavedOrEmptied) {
       << "written whole: no other file is left beside it";
   recovery.rowsSaved();
   EXPECT_TRUE(eventually([&] { return !exists(path()); }));
+  script.select(1);  // only the selection changes: the rows are still the saved ones
+  recovery.rowsChanged();
+  Sleep(1500);
+  EXPECT_FALSE(exists(path()));
   change({"b"}, recovery);
   EXPECT_TRUE(eventually([&] { return fileHolds({"b"}); }));
   change({}, recovery);
@@ -489,8 +493,9 @@ TEST_F(Recovery, TheRowsOfAnEarlierStartCanBeTakenBackAndStayUntilTheRowsChange)
   RecoveryFile recovery(script, path());
   ASSERT_TRUE(eventually([&] { return recovery.hasEarlierRows(); }));
   EXPECT_EQ(recovery.earlierRows(), (Rows{"按键盘A键一次", "延时5毫秒"}));
+  recovery.rowsChanged();  // the list, still empty, told of a change
   Sleep(1500);
-  EXPECT_TRUE(fileHolds({"按键盘A键一次", "延时5毫秒"})) << "a start alone changes nothing";
+  EXPECT_TRUE(fileHolds({"按键盘A键一次", "延时5毫秒"})) << "a start with no rows of its own changes nothing";
   change({"new"}, recovery);
   EXPECT_TRUE(eventually([&] { return fileHolds({"new"}); }));
   EXPECT_EQ(recovery.earlierRows(), (Rows{"按键盘A键一次", "延时5毫秒"}));
