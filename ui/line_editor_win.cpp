@@ -19,10 +19,10 @@ constexpr ControlSpec kLineEditorControls[] = {
     {kLineEditorTextLabel, L"", K::TransparentLabel, Parent::Window, 12, 10, 420, 18, "脚本行："},
     {kLineEditorTextBox, L"", K::EditBox, Parent::Window, 12, 30, 420, 24, ""},
     {kLineEditorReadingLabel, L"", K::TransparentLabel, Parent::Window, 12, 64, 420, 18, "运行时这一行将会："},
-    {kLineEditorReading, L"", K::WrappedLabel, Parent::Window, 12, 84, 420, 36, ""},
-    {kLineEditorFormsLabel, L"", K::TransparentLabel, Parent::Window, 12, 128, 420, 18,
+    {kLineEditorReading, L"", K::ScrolledText, Parent::Window, 12, 84, 420, 52, ""},
+    {kLineEditorFormsLabel, L"", K::TransparentLabel, Parent::Window, 12, 144, 420, 18,
      "各种格式（双击一行，把它的例子放进上面的框）："},
-    {kLineEditorForms, L"", K::ItemList, Parent::Window, 12, 148, 420, 140, ""},
+    {kLineEditorForms, L"", K::ItemList, Parent::Window, 12, 164, 420, 124, ""},
     {kLineEditorOk, L"", K::Button, Parent::Window, 260, 298, 80, 28, "确定"},
     {kLineEditorCancel, L"", K::Button, Parent::Window, 352, 298, 80, 28, "取消"},
 };
