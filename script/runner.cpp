@@ -16,6 +16,9 @@ namespace {
 constexpr std::string_view kEmptyScriptMessage = "脚本内容为空，请先插入脚本再运行。";
 constexpr std::string_view kBadCoordinatesMessage = "脚本中存在错误的坐标值，请检查脚本并改正。";
 
+// What a row that leads somewhere without fields of its own is followed with.
+const RecognisedLine kNoStep;
+
 // A colour wait looks at its pixel this often.
 constexpr int32_t kColourLookEveryMilliseconds = 10;
 
@@ -193,8 +196,14 @@ std::string ScriptRunner::runPasses() {
         }
       }
       currentRow_.store(row, std::memory_order_relaxed);
-      const RecognisedLines::Line& line = lines.find(script_.rowText(row));
       const BlockRow block = blocks.row(row);
+      // The rows are those the structure was read from: a row that only leads
+      // somewhere needs no text (a loop's round reads none).
+      if (block.kind != LineKind::None && block.kind != LineKind::Repeat && block.kind != LineKind::IfColour) {
+        row = followBlock(row, block, kNoStep, blocks, loops);
+        continue;
+      }
+      const RecognisedLines::Line& line = lines.find(script_.rowText(row));
       if (block.kind != LineKind::None && block.kind == line.step.kind) {
         row = followBlock(row, block, line.step, blocks, loops);
         continue;
