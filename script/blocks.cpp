@@ -55,7 +55,7 @@ BlockStructure BlockStructure::read(int rowCount, const std::function<std::strin
   std::vector<OpenBlock> open;
   const auto fault = [&](int32_t row, std::string message) {
     s.rows_[static_cast<size_t>(row)].faulty = true;
-    if (s.faultRow_ >= 0 && s.faultRow_ < row) return;
+    if (s.faultRow_ >= 0 && s.faultRow_ <= row) return;  // the first fault found of the first row
     s.faultRow_ = row;
     s.faultMessage_ = std::move(message) + "。";
   };

@@ -185,7 +185,7 @@ std::string ScriptRunner::runPasses() {
     for (int row = 0; row >= 0 && row < rows && !abandoned_.load();) {
       if (script_.revision() != seen) {
         // Rows loaded under the run: followed from the row reached, each loop
-        // around it in its last pass; a faulty structure ends the run here.
+        // around it in its last round; a faulty structure ends the run here.
         seen = script_.revision();
         blocks = BlockStructure::read(script_);
         loops.clear();
@@ -226,7 +226,7 @@ int32_t ScriptRunner::followBlock(int32_t row, const BlockRow& block, const Reco
       showLoop(loops);
       return row + 1;
     case LineKind::EndRepeat:
-      // Without its loop in the list (the rows changed within it), this is its last pass.
+      // Without its loop in the list (the rows changed within it), this is its last round.
       if (!loops.empty() && loops.back().start == block.partner) {
         Loop& loop = loops.back();
         // A stop lets the pass run to its end, and a loop never holds that off.

@@ -61,7 +61,7 @@ class ScriptRunner {
   // run goes on) and the pass, 1 for the first.
   int32_t currentRow() const { return currentRow_.load(std::memory_order_relaxed); }
   int32_t currentPass() const { return currentPass_.load(std::memory_order_relaxed); }
-  // The innermost loop the run is in: its pass through the rows, 1 for the
+  // The innermost loop the run is in: its round through the rows, 1 for the
   // first, of how many; both 0 outside loops.
   struct LoopPlace {
     int32_t iteration = 0;
@@ -91,7 +91,7 @@ class ScriptRunner {
   void serve();
   // Under lock_: whether the thread has work.
   bool due() const { return exiting_ || startDue_ || emptyMessageDue_; }
-  // A loop being run: the row that opened it, and its pass of how many.
+  // A loop being run: the row that opened it, and its round of how many.
   struct Loop {
     int32_t start = 0;
     int32_t iteration = 1;

@@ -46,6 +46,8 @@ TEST(BlockStructure, NamesTheFirstFaultyRowAndMarksEveryFaultyOne) {
        "第 1 行的「重复」写得不对：次数应为 1 到 999999 之间的整数，后面跟“次”。", {0}},
       {{"如果屏幕坐标(1,2)颜色为红色", "结束如果"},
        "第 1 行的「如果」写得不对：颜色应为六位十六进制数 RRGGBB，如 FF0000。", {0}},
+      // One row, two faults: the first found is named.
+      {{"否则吧"}, "第 1 行的「否则」写得不对：行末有多余的文字。", {0}},
       // A malformed way out does nothing and is no fault, wherever it stands.
       {{"跳出重复了", "结束本遍 ", "停止运行吧"}, "", {}},
       // Several faults: the first row is named.
@@ -170,7 +172,7 @@ TEST(RunnerBlocks, StopRunReleasesWhatTheRunHolds) {
   EXPECT_FALSE(run.runner.running());
 }
 
-TEST(RunnerBlocks, ShowsTheInnermostLoopsPass) {
+TEST(RunnerBlocks, ShowsTheInnermostLoopsRound) {
   ScriptRun run({"重复2次", "重复3次", "延时1毫秒", "结束重复", "延时2毫秒", "结束重复"});
   std::vector<std::string> seen;
   run.input.duringWait = [&] {

@@ -1136,7 +1136,7 @@ TEST_F(MainWindowEditing, BlocksAreDrawnIndentedAndRowsThatBreakThemInRed) {
   EXPECT_FALSE(rowShowsColour(list(), 3, red));
 }
 
-TEST_F(MainWindowEditing, TheTrayTipNamesTheInnermostLoopsPass) {
+TEST_F(MainWindowEditing, TheTrayTipNamesTheInnermostLoopsRound) {
   fill({"重复3次", "延时10毫秒", "结束重复"});
   setText(Control::RepeatBox, "1");
   click(Control::TrayButton);
