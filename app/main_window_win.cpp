@@ -363,6 +363,7 @@ void MainWindow::showRunState() {
       KillTimer(hwnd_, kRunMarkTimer);
       listView_.showRunMark(-1);
       shownPass_ = 0;
+      shownLoop_ = {};
       if (tray_) tray_->setTip(L"Qelvo");
     }
   }
@@ -451,10 +452,15 @@ void MainWindow::onDropFiles(HDROP drop) {
 void MainWindow::onRunTimer() {
   listView_.showRunMark(runner_.currentRow());
   const int32_t pass = runner_.currentPass();
-  if (pass == shownPass_ || pass < 1 || !tray_) return;
+  const ScriptRunner::LoopPlace loop = runner_.currentLoop();
+  if (pass < 1 || !tray_) return;
+  if (pass == shownPass_ && loop.iteration == shownLoop_.iteration && loop.count == shownLoop_.count) return;
   shownPass_ = pass;
+  shownLoop_ = loop;
   const int32_t after = std::max(runner_.remainingPasses() - 1, 0);
-  tray_->setTip(L"Qelvo \u2014 " + widen("运行中：第 " + decimalText(pass) + " 遍，剩余 " + decimalText(after) + " 遍"));
+  std::string tip = "运行中：第 " + decimalText(pass) + " 遍，剩余 " + decimalText(after) + " 遍";
+  if (loop.count > 0) tip += "，第 " + decimalText(loop.iteration) + "/" + decimalText(loop.count) + " 次";
+  tray_->setTip(L"Qelvo \u2014 " + widen(tip));
 }
 
 // RunnerView: from memory, so no thread waits for the window.

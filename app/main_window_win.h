@@ -164,10 +164,11 @@ class MainWindow final : public RunnerView {
   // The repeat box's text, kept on every edit so that a run never asks the box.
   std::mutex repeatMutex_;
   std::string repeatText_;
-  // UI thread only: what the controls show, the pass in the tray icon's tip,
-  // and the control to give the focus back to.
+  // UI thread only: what the controls show, the pass and loop in the tray
+  // icon's tip, and the control to give the focus back to.
   bool showsRunning_ = false;
   int32_t shownPass_ = 0;
+  ScriptRunner::LoopPlace shownLoop_;
   HWND focusWhenActive_ = nullptr;
 };
 

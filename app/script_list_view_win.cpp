@@ -15,6 +15,12 @@ namespace {
 // The run's row, drawn apart from the selection.
 constexpr COLORREF kRunMarkBackground = RGB(255, 226, 130);
 constexpr COLORREF kRunMarkText = RGB(0, 0, 0);
+// A row that breaks the block structure.
+constexpr COLORREF kFaultyRowText = RGB(204, 0, 0);
+// Two ideographic spaces a level, up to a depth past which the text would leave
+// the column; deeper rows stand at that depth.
+constexpr std::wstring_view kIndentation = L"\u3000\u3000";
+constexpr int32_t kMostDrawnDepth = 8;
 
 }  // namespace
 
@@ -38,6 +44,12 @@ int ScriptListView::columnWidth(int dpi) const {
 }
 
 void ScriptListView::showScript() {
+  // Before the count: a change after it then shows at the next call.
+  const uint64_t revision = script_.revision();
+  if (revision != blocksRevision_) {
+    blocks_ = BlockStructure::read(script_);
+    blocksRevision_ = revision;
+  }
   const int rows = script_.rowCount();
   if (SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0) != rows) {
     SendMessageW(list_, LVM_SETITEMCOUNT, static_cast<WPARAM>(rows), LVSICF_NOSCROLL);
@@ -88,11 +100,17 @@ LRESULT ScriptListView::onNotify(const NMHDR& header) {
   }
 }
 
+std::wstring ScriptListView::shownText(int row) const {
+  std::wstring text;
+  for (int32_t level = std::min(blocks_.row(row).depth, kMostDrawnDepth); level > 0; --level) text += kIndentation;
+  return text + widen(script_.rowText(row));
+}
+
 void ScriptListView::onDisplayInfo(LVITEMW& item) const {
   // Only what is painted is converted, and only for the screen: the row's
   // bytes stay as they are.
   if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
-    const std::wstring text = widen(script_.rowText(item.iItem));
+    const std::wstring text = shownText(item.iItem);
     const size_t n = std::min(text.size(), static_cast<size_t>(item.cchTextMax - 1));
     text.copy(item.pszText, n);
     item.pszText[n] = L'\0';
@@ -114,9 +132,14 @@ void ScriptListView::onItemChanged(const NMLISTVIEW& change) {
 }
 
 LRESULT ScriptListView::onCustomDraw(NMLVCUSTOMDRAW& draw) const {
-  if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return markedRow_ >= 0 ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
-  if (draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT || static_cast<int>(draw.nmcd.dwItemSpec) != markedRow_) {
-    return CDRF_DODEFAULT;
+  if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) {
+    return markedRow_ >= 0 || !blocks_.sound() ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
+  }
+  if (draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+  if (static_cast<int>(draw.nmcd.dwItemSpec) != markedRow_) {
+    if (!blocks_.row(static_cast<int32_t>(draw.nmcd.dwItemSpec)).faulty) return CDRF_DODEFAULT;
+    draw.clrText = kFaultyRowText;
+    return CDRF_NEWFONT;
   }
   // Drawn here whole: the list paints a selected row's highlight over any
   // colours given to it, and the run's row is often the selected one.
@@ -134,7 +157,7 @@ LRESULT ScriptListView::onCustomDraw(NMLVCUSTOMDRAW& draw) const {
   FillRect(dc, &row, background.get());
   // The list's own margin before a label: the width of two edges.
   label.left += 2 * systemMetricForDpi(SM_CXEDGE, windowDpi(list_));
-  const std::wstring text = widen(script_.rowText(markedRow_));
+  const std::wstring text = shownText(markedRow_);
   SetTextColor(dc, kRunMarkText);
   SetBkMode(dc, TRANSPARENT);
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &label,

@@ -1,10 +1,16 @@
 #pragma once
 // The script list: an owner-data list view of the script model. It shows the
 // rows and the model's selection, gives the model the user's selection, and
-// marks the row a run performs. UI thread only.
+// marks the row a run performs. Rows inside blocks are drawn indented and rows
+// that break the block structure in red; the rows' text stays as it is. UI
+// thread only.
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdint>
+#include <string>
+
+#include "script/blocks.h"
 #include "script/script_model.h"
 
 namespace qelvo {
@@ -29,6 +35,8 @@ class ScriptListView {
 
  private:
   int columnWidth(int dpi) const;
+  // A row as it is drawn: its text behind its block's indentation.
+  std::wstring shownText(int row) const;
   void onDisplayInfo(LVITEMW& item) const;
   void onItemChanged(const NMLISTVIEW& change);
   LRESULT onCustomDraw(NMLVCUSTOMDRAW& draw) const;
@@ -41,6 +49,9 @@ class ScriptListView {
   bool mirroringSelection_ = false;
   // The row a run performs as last shown.
   int markedRow_ = -1;
+  // The structure of the rows as last shown, read again when they change.
+  BlockStructure blocks_;
+  uint64_t blocksRevision_ = 0;
 };
 
 }  // namespace qelvo

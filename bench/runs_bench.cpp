@@ -9,6 +9,8 @@
 //  - hotkey reaction: End injected down until the first injected key, beside a
 //    bare program that polls End every 10 ms and taps at once (F3, where Qelvo
 //    taps F1): both answer the same presses;
+//  - End during a loop without waits: End injected down until the row after
+//    the loop taps, beside the bare poller answering the same press;
 //  - a run without waits (999999 passes): keys per second beside a bare
 //    SendInput loop, and the time from Stop or End to the last injected key.
 // Usage: runs_bench <folder holding Qelvo.exe and its 脚本 folder> [delay [rounds]]
@@ -249,32 +251,57 @@ int main() {
 
   // Hotkey reaction: Qelvo and the bare poller answer the same presses, so each
   // press gives one paired difference with the same key-state delay of Wine.
-  constexpr int kPresses = 400;
-  std::vector<double> reaction, bareReaction;
-  int unanswered = 0;
+  struct Reactions {
+    std::vector<double> qelvo, bare;
+    int unanswered = 0;
+  };
   PROCESS_INFORMATION poller{};
-  if (!delayOnly) {
-    loadScript(main, L"tap.ini");
+  const auto measureReactions = [&](const wchar_t* script, int presses, const std::function<void(int)>& beforePress,
+                                    Reactions& out) {
+    if (delayOnly) return;
+    loadScript(main, script);
     setRepeat(main, L"1");
     poller = start(self, L"bare-poller");
     focusOwn();
     pumpFor(700);
-  }
-  for (int i = 0; i < (delayOnly ? 0 : kPresses); ++i) {
-    const double t0 = nowMs();
-    pressEnd();
-    auto first = [&](DWORD vk) { return downsOf(vk, t0); };
-    waitUntil([&] { return !first(VK_F1).empty() && !first(VK_F3).empty(); }, 3000);
-    if (!first(VK_F1).empty() && !first(VK_F3).empty()) {
-      reaction.push_back(first(VK_F1)[0] - t0);
-      bareReaction.push_back(first(VK_F3)[0] - t0);
-    } else {
-      ++unanswered;
+    for (int i = 0; i < presses; ++i) {
+      beforePress(i);
+      const double t0 = nowMs();
+      pressEnd();
+      auto first = [&](DWORD vk) { return downsOf(vk, t0); };
+      waitUntil([&] { return !first(VK_F1).empty() && !first(VK_F3).empty(); }, 3000);
+      if (!first(VK_F1).empty() && !first(VK_F3).empty()) {
+        out.qelvo.push_back(first(VK_F1)[0] - t0);
+        out.bare.push_back(first(VK_F3)[0] - t0);
+      } else {
+        ++out.unanswered;
+      }
+      waitUntil([&] { return runButtonShows(main); }, 3000);
+      pumpFor(100);
     }
-    waitUntil([&] { return runButtonShows(main); }, 3000);
-    pumpFor(100 + 20 * (i % 10));  // presses at varied distances
-  }
-  stop(poller);
+    stop(poller);
+  };
+  constexpr int kPresses = 400;
+  Reactions starts;
+  // Presses at varied distances.
+  measureReactions(L"tap.ini", kPresses, [](int i) { pumpFor(20 * (i % 10)); }, starts);
+  const std::vector<double>& reaction = starts.qelvo;
+  const std::vector<double>& bareReaction = starts.bare;
+  const int unanswered = starts.unanswered;
+
+  // End while a loop without waits spins on the run thread: the stop reaches the
+  // loop at its next round, and the row after it taps F1. The loops nest, so a
+  // pass never ends by itself.
+  constexpr int kLoopPresses = 100;
+  Reactions loopStops;
+  measureReactions(L"loop.ini", kLoopPresses, [&](int i) {
+    pressButton(main, Control::RunButton);
+    waitUntil([&] { return !runButtonShows(main); }, 3000);
+    pumpFor(200 + 20 * (i % 10));
+  }, loopStops);
+  const std::vector<double>& loopReaction = loopStops.qelvo;
+  const std::vector<double>& loopBareReaction = loopStops.bare;
+  const int loopUnanswered = loopStops.unanswered;
 
   // Delay line, four ways in turn, 100 gaps each a round.
   constexpr int kTaps = 101;
@@ -392,6 +419,32 @@ int main() {
               medianI.low, medianI.high);
   std::printf("| per press, Qelvo - bare: p95 | %+.1f [%+.1f, %+.1f] | | |\n\n", bench::quantile(excess, 0.95),
               p95I.low, p95I.high);
+
+  const auto p95ExcessOf = [](const std::vector<double>& q, const std::vector<double>& b) {
+    std::vector<size_t> every(q.size());
+    for (size_t i = 0; i < every.size(); ++i) every[i] = i;
+    const auto statistic = [&](const std::vector<size_t>& presses) {
+      std::vector<double> qs, bs;
+      for (size_t i : presses) qs.push_back(q[i]), bs.push_back(b[i]);
+      return bench::quantile(qs, 0.95) - bench::quantile(bs, 0.95);
+    };
+    const bench::Interval in = bench::bootstrapInterval(every.size(), statistic);
+    std::printf("%+.1f [%+.1f, %+.1f]", statistic(every), in.low, in.high);
+  };
+  std::printf("End during a loop without waits (nested loops of 999999 rounds, then an F1 tap line), started\n");
+  std::printf("with the Run button: End injected down to the first F1, beside the bare poller's F3 on the same\n");
+  std::printf("press; %zu presses (%d of %d not answered by both), ms:\n\n", loopReaction.size(), loopUnanswered,
+              kLoopPresses);
+  std::printf("| program | median | p95 |\n|---|---:|---:|\n");
+  std::printf("| bare poller (reference) | %.1f | %.1f |\n", bench::quantile(loopBareReaction, 0.5),
+              bench::quantile(loopBareReaction, 0.95));
+  std::printf("| Qelvo, stopping the loop | %.1f | %.1f |\n\n", bench::quantile(loopReaction, 0.5),
+              bench::quantile(loopReaction, 0.95));
+  std::printf("| p95 of Qelvo - p95 of bare | value [95 %% interval] |\n|---|---:|\n| End stopping a loop | ");
+  p95ExcessOf(loopReaction, loopBareReaction);
+  std::printf(" |\n| End starting a run from idle (above) | ");
+  p95ExcessOf(reaction, bareReaction);
+  std::printf(" |\n\n");
 
   std::printf("A run without waits (one F2 tap line, 999999 passes), 3 rounds: keys/s as the hook sees\n");
   std::printf("them, and from Stop (its command posted) or End (injected) to the last injected key and to the\n");

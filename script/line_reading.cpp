@@ -34,7 +34,8 @@ std::string position(int32_t x, int32_t y) { return "(" + number(x) + ", " + num
 
 std::string quoted(std::string_view text) { return "“" + std::string(text) + "”"; }
 
-// What is missing or wrong, for a line that does nothing although it begins like a form.
+}  // namespace
+
 std::string faultText(const RecognisedLine& step) {
   switch (step.fault) {
     case LineFault::None:
@@ -76,9 +77,15 @@ std::string faultText(const RecognisedLine& step) {
       return "“输入文字”后面缺少要输入的文字";
     case LineFault::TrailingText:
       return "行末有多余的文字";
+    case LineFault::BadCount:
+      return "次数应为 1 到 " + number(kMostRepeats) + " 之间的整数，后面跟“次”";
+    case LineFault::BadCondition:
+      return "“如果”后面应为“屏幕坐标(x,y)颜色为RRGGBB”或“屏幕坐标(x,y)颜色不为RRGGBB”";
   }
   return "";
 }
+
+namespace {
 
 std::string badCoordinatesText(CoordinatesFault fault) {
   switch (fault) {
@@ -137,6 +144,23 @@ std::string actionText(const RecognisedLine& step) {
       return "等待屏幕坐标 " + position(step.x, step.y) + " 的颜色变为 " + colourText(step.colour) +
              (step.limitMilliseconds < 0 ? "，一直等到变色或运行停止"
                                          : "，最多等 " + number(step.limitMilliseconds) + " 毫秒");
+    case LineKind::Repeat:
+      return "把从下一行到对应的“结束重复”之间的各行执行 " + number(step.repeats) + " 次";
+    case LineKind::EndRepeat:
+      return "重复块到此为止：次数未满就回到对应的“重复”的下一行";
+    case LineKind::IfColour:
+      return "屏幕坐标 " + position(step.x, step.y) + " 的颜色" + (step.negated ? "不是 " : "是 ") +
+             colourText(step.colour) + " 时执行下面各行，否则跳到对应的“否则”或“结束如果”";
+    case LineKind::Else:
+      return "对应的“如果”不成立时执行从这里到“结束如果”的各行；成立时跳到“结束如果”";
+    case LineKind::EndIf:
+      return "条件块到此为止";
+    case LineKind::BreakLoop:
+      return "立即跳出最里层的重复块，接着执行它的“结束重复”后面的行";
+    case LineKind::EndPass:
+      return "立即结束这一遍，还有下一遍时从第一行开始";
+    case LineKind::StopRun:
+      return "立即停止运行，松开运行中按下的键和鼠标键";
   }
   return "";
 }
@@ -189,6 +213,10 @@ LineReading describeStep(const RecognisedLine& step) {
   if (step.kind == LineKind::None) return {LineStatus::NoForm, "这一行不属于任何格式，运行时不做任何事"};
   const std::string unread = unreadText(step);
   if (step.fault != LineFault::None) {
+    // A block's malformed line leaves its structure unknown: the script does not run.
+    if (isBlockKind(step.kind)) {
+      return {LineStatus::Malformed, faultText(step) + "；脚本中有这一行时不能运行"};
+    }
     return {LineStatus::Malformed, faultText(step) + (unread.empty() ? std::string(kDoesNothing)
                                                                       : "；" + unread + "，不做任何事")};
   }

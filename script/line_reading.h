@@ -20,6 +20,9 @@ struct LineReading {
   std::string text;  // GBK
 };
 
+// What is missing or wrong in a line that begins like a form but is malformed.
+std::string faultText(const RecognisedLine& step);
+
 // The reading of one recognised line.
 LineReading describeStep(const RecognisedLine& step);
 

@@ -16,6 +16,9 @@ namespace {
 constexpr std::string_view kEmptyScriptMessage = "脚本内容为空，请先插入脚本再运行。";
 constexpr std::string_view kBadCoordinatesMessage = "脚本中存在错误的坐标值，请检查脚本并改正。";
 
+// What a row that leads somewhere without fields of its own is followed with.
+const RecognisedLine kNoStep;
+
 // A colour wait looks at its pixel this often.
 constexpr int32_t kColourLookEveryMilliseconds = 10;
 
@@ -139,14 +142,16 @@ void ScriptRunner::serve() {
       startDue_ = false;
       remainingPasses_.store(startPasses_);
       lock.unlock();
+      std::string fault;
       try {
-        runPasses();
+        fault = runPasses();
       } catch (...) {
         // Out of memory on a huge line, say: the run ends here like a stopped one.
       }
       // Nothing the run pressed stays down once it ends, however it ended.
       releasePressed();
       currentRow_.store(-1, std::memory_order_relaxed);
+      currentLoop_.store(0, std::memory_order_relaxed);
       lock.lock();
       // The run found no pass due: idle, unless a start that came since is waiting
       // for this moment, which then owns the state.
@@ -154,6 +159,8 @@ void ScriptRunner::serve() {
       remainingPasses_.store(0);
       lock.unlock();
       view_.runStateChanged();
+      // Once the window can show idle: the run does not wait for a box to end.
+      if (!fault.empty()) messages_.show(fault);
       lock.lock();
     }
     busy_ = false;
@@ -161,21 +168,111 @@ void ScriptRunner::serve() {
   }
 }
 
-void ScriptRunner::runPasses() {
+std::string ScriptRunner::runPasses() {
   RecognisedLines lines;
+  // The revision before the rows: a change while they are read shows at the first row.
+  uint64_t seen = script_.revision();
+  BlockStructure blocks = BlockStructure::read(script_);
+  if (!blocks.sound()) return blocks.faultMessage();
+  std::vector<Loop> loops;
   int32_t pass = 0;
   // A loop, not a recursion: 999999 passes must cost what one pass costs.
   while (remainingPasses_.load() >= 1 && !abandoned_.load()) {
     currentPass_.store(++pass, std::memory_order_relaxed);
+    loops.clear();
+    showLoop(loops);
     const int rows = script_.rowCount();
-    for (int row = 0; row < rows && !abandoned_.load(); ++row) {
+    for (int row = 0; row >= 0 && row < rows && !abandoned_.load();) {
+      if (script_.revision() != seen) {
+        // Rows loaded under the run: followed from the row reached, each loop
+        // around it in its last round; a faulty structure ends the run here.
+        seen = script_.revision();
+        blocks = BlockStructure::read(script_);
+        loops.clear();
+        showLoop(loops);
+        if (!blocks.sound()) {
+          remainingPasses_.store(0);
+          return blocks.faultMessage();
+        }
+      }
       currentRow_.store(row, std::memory_order_relaxed);
+      const BlockRow block = blocks.row(row);
+      // The rows are those the structure was read from: a row that only leads
+      // somewhere needs no text (a loop's round reads none).
+      if (block.kind != LineKind::None && block.kind != LineKind::Repeat && block.kind != LineKind::IfColour) {
+        row = followBlock(row, block, kNoStep, blocks, loops);
+        continue;
+      }
       const RecognisedLines::Line& line = lines.find(script_.rowText(row));
-      executeLine(line.step, line.key);
+      if (block.kind != LineKind::None && block.kind == line.step.kind) {
+        row = followBlock(row, block, line.step, blocks, loops);
+        continue;
+      }
+      // A block's row whose text changed since the structure was read does nothing.
+      if (!isBlockKind(line.step.kind) && !isWayOutKind(line.step.kind)) executeLine(line.step, line.key);
+      ++row;
     }
     // A concurrent stop's 0 only goes further below 1; it is never undone.
     remainingPasses_.fetch_sub(1);
   }
+  return {};
+}
+
+int32_t ScriptRunner::followBlock(int32_t row, const BlockRow& block, const RecognisedLine& step,
+                                  const BlockStructure& blocks, std::vector<Loop>& loops) {
+  switch (block.kind) {
+    case LineKind::Repeat:
+      loops.push_back({row, 1, step.repeats});
+      showLoop(loops);
+      return row + 1;
+    case LineKind::EndRepeat:
+      // Without its loop in the list (the rows changed within it), this is its last round.
+      if (!loops.empty() && loops.back().start == block.partner) {
+        Loop& loop = loops.back();
+        // A stop lets the pass run to its end, and a loop never holds that off.
+        if (loop.iteration < loop.count && !stopped()) {
+          ++loop.iteration;
+          showLoop(loops);
+          return block.partner + 1;
+        }
+        loops.pop_back();
+        showLoop(loops);
+      }
+      return row + 1;
+    case LineKind::IfColour: {
+      // A pixel that cannot be read has no colour: neither condition holds.
+      const std::optional<uint32_t> colour = input_.screenColour(step.x, step.y);
+      const bool holds = colour && ((*colour == step.colour) != step.negated);
+      return holds ? row + 1 : block.partner + 1;
+    }
+    case LineKind::Else:
+      return block.partner + 1;  // reached from the first branch
+    case LineKind::BreakLoop: {
+      const auto left = std::find_if(loops.begin(), loops.end(), [&](const Loop& l) { return l.start == block.partner; });
+      loops.erase(left, loops.end());
+      showLoop(loops);
+      return blocks.row(block.partner).partner + 1;
+    }
+    case LineKind::EndPass:
+      return -1;
+    case LineKind::StopRun:
+      remainingPasses_.store(0);
+      return -1;
+    default:
+      return row + 1;
+  }
+}
+
+void ScriptRunner::showLoop(const std::vector<Loop>& loops) {
+  const uint64_t place = loops.empty() ? 0
+                                       : uint64_t{static_cast<uint32_t>(loops.back().count)} << 32 |
+                                             static_cast<uint32_t>(loops.back().iteration);
+  currentLoop_.store(place, std::memory_order_relaxed);
+}
+
+ScriptRunner::LoopPlace ScriptRunner::currentLoop() const {
+  const uint64_t place = currentLoop_.load(std::memory_order_relaxed);
+  return {static_cast<int32_t>(place & 0xFFFFFFFFu), static_cast<int32_t>(place >> 32)};
 }
 
 void ScriptRunner::executeLine(const RecognisedLine& step, const KeyName* key) {
@@ -242,7 +339,15 @@ void ScriptRunner::executeLine(const RecognisedLine& step, const KeyName* key) {
       waitForColour(step);
       return;
     case LineKind::None:
-      return;
+    case LineKind::Repeat:
+    case LineKind::EndRepeat:
+    case LineKind::IfColour:
+    case LineKind::Else:
+    case LineKind::EndIf:
+    case LineKind::BreakLoop:
+    case LineKind::EndPass:
+    case LineKind::StopRun:
+      return;  // followed through the structure
   }
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "script/blocks.h"
 #include "script/input_actions.h"
 #include "script/messages.h"
 #include "script/script_lines.h"
@@ -60,6 +61,13 @@ class ScriptRunner {
   // run goes on) and the pass, 1 for the first.
   int32_t currentRow() const { return currentRow_.load(std::memory_order_relaxed); }
   int32_t currentPass() const { return currentPass_.load(std::memory_order_relaxed); }
+  // The innermost loop the run is in: its round through the rows, 1 for the
+  // first, of how many; both 0 outside loops.
+  struct LoopPlace {
+    int32_t iteration = 0;
+    int32_t count = 0;
+  };
+  LoopPlace currentLoop() const;
 
   // Returns once the run thread has nothing left to do (no run, no start due, no
   // message), or false after the limit. For tests and benchmarks.
@@ -83,7 +91,19 @@ class ScriptRunner {
   void serve();
   // Under lock_: whether the thread has work.
   bool due() const { return exiting_ || startDue_ || emptyMessageDue_; }
-  void runPasses();
+  // A loop being run: the row that opened it, and its round of how many.
+  struct Loop {
+    int32_t start = 0;
+    int32_t iteration = 1;
+    int32_t count = 0;
+  };
+  // The structure's fault when it ends the run (at the start, or once the rows
+  // changed under it), otherwise empty.
+  std::string runPasses();
+  // Performs a row of a block kind and returns the next row; -1 ends the pass.
+  int32_t followBlock(int32_t row, const BlockRow& block, const RecognisedLine& step, const BlockStructure& blocks,
+                      std::vector<Loop>& loops);
+  void showLoop(const std::vector<Loop>& loops);
   // key: the step's key when it names one of the 55.
   void executeLine(const RecognisedLine& step, const KeyName* key);
   void holdKey(const KeyName& key, int32_t seconds);
@@ -123,6 +143,7 @@ class ScriptRunner {
 
   std::atomic<int32_t> currentRow_{-1};
   std::atomic<int32_t> currentPass_{0};
+  std::atomic<uint64_t> currentLoop_{0};  // count << 32 | iteration: read whole, never torn
 
   // Last: it starts with everything above in place.
   std::thread thread_;

@@ -260,6 +260,20 @@ void readWheel(std::string_view rest, bool up, RecognisedLine& r) {
   r.notches = up ? *notches : -*notches;
 }
 
+// "x,y" of a colour wait or condition.
+bool readPosition(std::string_view text, RecognisedLine& r) {
+  const std::vector<std::string> xy = splitText(text, ",");
+  const std::optional<int32_t> x = xy.size() == 2 ? wholeNumber(xy[0], true) : std::nullopt;
+  const std::optional<int32_t> y = xy.size() == 2 ? wholeNumber(xy[1], true) : std::nullopt;
+  if (!x || !y) {
+    r.fault = LineFault::BadPosition;
+    return false;
+  }
+  r.x = *x;
+  r.y = *y;
+  return true;
+}
+
 // (x,y)颜色为RRGGBB, then nothing or 最多 + ms + 毫秒.
 void readColourWait(std::string_view rest, RecognisedLine& r) {
   r.kind = LineKind::ColourWait;
@@ -268,15 +282,7 @@ void readColourWait(std::string_view rest, RecognisedLine& r) {
     r.fault = around.size() < 2 ? LineFault::BadPosition : LineFault::TrailingText;
     return;
   }
-  const std::vector<std::string> xy = splitText(around[0], ",");
-  const std::optional<int32_t> x = xy.size() == 2 ? wholeNumber(xy[0], true) : std::nullopt;
-  const std::optional<int32_t> y = xy.size() == 2 ? wholeNumber(xy[1], true) : std::nullopt;
-  if (!x || !y) {
-    r.fault = LineFault::BadPosition;
-    return;
-  }
-  r.x = *x;
-  r.y = *y;
+  if (!readPosition(around[0], r)) return;
   const std::vector<std::string> colourAndLimit = splitText(around[1], "最多");
   const std::optional<uint32_t> colour =
       colourAndLimit.empty() ? std::nullopt : hexColour(colourAndLimit[0]);
@@ -294,6 +300,48 @@ void readColourWait(std::string_view rest, RecognisedLine& r) {
     return;
   }
   r.limitMilliseconds = *limit;
+}
+
+// 如果 + 屏幕坐标(x,y)颜色为RRGGBB, or 颜色不为.
+void readCondition(std::string_view rest, RecognisedLine& r) {
+  r.kind = LineKind::IfColour;
+  if (!startsWith(rest, "屏幕坐标(")) {
+    r.fault = LineFault::BadCondition;
+    return;
+  }
+  rest.remove_prefix(std::string_view("屏幕坐标(").size());
+  std::vector<std::string> around = splitText(rest, ")颜色不为");
+  r.negated = around.size() > 1;
+  if (!r.negated) around = splitText(rest, ")颜色为");
+  if (around.size() != 2) {
+    r.fault = around.size() < 2 ? LineFault::BadPosition : LineFault::TrailingText;
+    return;
+  }
+  if (!readPosition(around[0], r)) return;
+  const std::optional<uint32_t> colour = hexColour(around[1]);
+  if (!colour) {
+    r.fault = LineFault::BadColour;
+    return;
+  }
+  r.colour = *colour;
+}
+
+void readRepeat(std::string_view rest, RecognisedLine& r) {
+  r.kind = LineKind::Repeat;
+  const std::optional<std::string_view> count = withoutLast(rest, "次");
+  const std::optional<int32_t> repeats = count ? wholeNumber(*count, false) : std::nullopt;
+  if (!repeats || *repeats < 1 || *repeats > kMostRepeats) {
+    r.fault = LineFault::BadCount;
+    return;
+  }
+  r.repeats = *repeats;
+}
+
+// A line that is one word and nothing after it.
+template <LineKind kind>
+void readWord(std::string_view rest, RecognisedLine& r) {
+  r.kind = kind;
+  if (!rest.empty()) r.fault = LineFault::TrailingText;
 }
 
 void readDoubleClick(std::string_view rest, RecognisedLine& r) {
@@ -496,7 +544,18 @@ constexpr FormByOpening kFormsByOpening[] = {
     {"随机延时", readRandomWait},
     {"输入文字", readText},
     {"等待屏幕坐标(", readColourWait},
+    {"重复", readRepeat},
+    {"结束重复", readWord<LineKind::EndRepeat>},
+    {"如果", readCondition},
+    {"否则", readWord<LineKind::Else>},
+    {"结束如果", readWord<LineKind::EndIf>},
+    {"跳出重复", readWord<LineKind::BreakLoop>},
+    {"结束本遍", readWord<LineKind::EndPass>},
+    {"停止运行", readWord<LineKind::StopRun>},
 };
+
+// The first characters of the openings above of the block kinds.
+constexpr std::string_view kBlockLeads[] = {"重", "结", "如", "否", "跳", "停"};
 
 void recogniseByOpening(std::string_view line, RecognisedLine& r) {
   for (const FormByOpening& form : kFormsByOpening) {
@@ -563,6 +622,30 @@ RecognisedLine recogniseLine(std::string_view line) {
       return r;
   }
   return r;
+}
+
+bool isBlockKind(LineKind kind) {
+  switch (kind) {
+    case LineKind::Repeat:
+    case LineKind::EndRepeat:
+    case LineKind::IfColour:
+    case LineKind::Else:
+    case LineKind::EndIf:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isWayOutKind(LineKind kind) {
+  return kind == LineKind::BreakLoop || kind == LineKind::EndPass || kind == LineKind::StopRun;
+}
+
+bool mayBeBlockLine(std::string_view line) {
+  for (std::string_view lead : kBlockLeads) {
+    if (startsWith(line, lead)) return true;
+  }
+  return false;
 }
 
 int32_t holdWaitMilliseconds(int32_t seconds) {

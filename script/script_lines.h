@@ -46,6 +46,9 @@ class ScriptList {
   virtual std::string rowText(int row) const = 0;
   // -1 when no row is selected.
   virtual int selectedRow() const = 0;
+  // Grows with every change of the rows (not of the selection): whoever saw one
+  // value and meets another knows the rows changed meanwhile.
+  virtual uint64_t revision() const = 0;
   // Inserting at or before the selected row moves the selection down with its row.
   virtual void insertRow(int index, std::string_view text) = 0;
   virtual void removeRow(int index) = 0;
@@ -82,7 +85,23 @@ enum class LineKind {
   RandomWait,     // 随机延时100到200毫秒
   Text,           // 输入文字你好
   ColourWait,     // 等待屏幕坐标(100,200)颜色为FF0000最多5000毫秒
+  // Blocks and the ways out of them: rows like any other, which the runner
+  // follows through the script's block structure (script/blocks.h).
+  Repeat,         // 重复10次
+  EndRepeat,      // 结束重复
+  IfColour,       // 如果屏幕坐标(100,200)颜色为FF0000 (颜色不为: negated)
+  Else,           // 否则
+  EndIf,          // 结束如果
+  BreakLoop,      // 跳出重复
+  EndPass,        // 结束本遍
+  StopRun,        // 停止运行
 };
+
+// The kinds that open, divide or close a block, and those that leave a loop, a
+// pass or the run: the runner follows them through the script's block
+// structure, not line by line.
+bool isBlockKind(LineKind kind);
+bool isWayOutKind(LineKind kind);
 
 // Why a line of a known kind does nothing when run.
 enum class LineFault {
@@ -105,6 +124,8 @@ enum class LineFault {
   BadColour,           // not six hex digits
   EmptyText,           // a text line with nothing to type
   TrailingText,        // characters after the form's last word
+  BadCount,            // a repeat's count not a whole number from 1 to kMostRepeats
+  BadCondition,        // 如果 followed by no condition it knows
 };
 
 // One key event of the new forms, with the extended flag the key really has.
@@ -132,6 +153,8 @@ struct WrittenNumber {
 
 // The most notches one wheel line turns.
 constexpr int32_t kMostWheelNotches = 1000;
+// The most times one repeat block runs its rows.
+constexpr int32_t kMostRepeats = 999999;
 
 // What a line means to the runner: a kind plus its fields. A line that passes a
 // form's test but lacks a member its extraction needs is `complete == false` and
@@ -147,8 +170,8 @@ struct RecognisedLine {
   MouseButton button = MouseButton::Left;
   int32_t milliseconds = 0;         // Delay
   CoordinatesFault badCoordinates = CoordinatesFault::None;  // Move
-  int32_t x = 0;                    // Move
-  int32_t y = 0;                    // Move, ColourWait
+  int32_t x = 0;                    // Move, ColourWait, IfColour
+  int32_t y = 0;                    // Move, ColourWait, IfColour
   // Hold and Tap of a name beyond the 55 or of a chord, KeyPress, KeyRelease:
   // the modifiers in their written order, the key last.
   std::vector<KeyStroke> chord;
@@ -156,7 +179,9 @@ struct RecognisedLine {
   int32_t fromMilliseconds = 0;     // RandomWait, never above toMilliseconds
   int32_t toMilliseconds = 0;       // RandomWait
   std::string text;                 // Text: GBK, typed as written
-  uint32_t colour = 0;              // ColourWait: 0xRRGGBB
+  uint32_t colour = 0;              // ColourWait, IfColour: 0xRRGGBB
+  bool negated = false;             // IfColour: 颜色不为
+  int32_t repeats = 0;              // Repeat
   int32_t limitMilliseconds = -1;   // ColourWait: -1 waits until the colour comes or the run stops
   // The five: the text a run does not read, less the form's own words at that
   // place (a tap's 一次, a hold's 秒, a delay's 毫秒, a move's ")"); blanks left out.
@@ -166,6 +191,10 @@ struct RecognisedLine {
 };
 
 RecognisedLine recogniseLine(std::string_view line);
+
+// False for every line that recogniseLine finds of no block kind; a test of the
+// first bytes only, for walking long scripts.
+bool mayBeBlockLine(std::string_view line);
 
 // A hold's wait: seconds x 1000 in double, cut to 64 bits, of which the low 32
 // are passed (negative: no wait).

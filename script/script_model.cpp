@@ -162,6 +162,7 @@ bool ScriptModel::takeBack(bool undoing) {
     }
     historyBytes_ -= bytesOf(step.rowsOut);
     apply(step);
+    revision_.fetch_add(1);
     historyBytes_ += bytesOf(step.rowsOut);
     if (undoing) {
       redoSteps_.push_back(std::move(step));
@@ -213,6 +214,7 @@ void ScriptModel::apply(Step& step) {
 }
 
 void ScriptModel::record(Step step, std::vector<Step>& dropped) {
+  revision_.fetch_add(1);  // every change of the rows is recorded
   for (Step& s : redoSteps_) {
     historyBytes_ -= bytesOf(s.rowsOut);
     dropped.push_back(std::move(s));

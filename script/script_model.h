@@ -6,7 +6,9 @@
 // Every change to the rows is a command kept in an undo history, bounded in
 // steps and in the bytes of row text it holds; a new change drops what could
 // have been redone.
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -29,6 +31,7 @@ class ScriptModel final : public ScriptList {
   int rowCount() const override;
   std::string rowText(int row) const override;
   int selectedRow() const override;
+  uint64_t revision() const override { return revision_.load(); }
   void insertRow(int index, std::string_view text) override;
   void removeRow(int index) override;
   void replaceRows(std::vector<std::string> rows) override;
@@ -89,6 +92,7 @@ class ScriptModel final : public ScriptList {
   std::vector<Step> redoSteps_;
   size_t historyBytes_ = 0;  // the rowsOut of both
   std::function<void()> listener_;
+  std::atomic<uint64_t> revision_{0};  // changed under mutex_, read without it
 };
 
 }  // namespace qelvo

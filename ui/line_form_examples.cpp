@@ -2,7 +2,7 @@
 
 namespace qelvo {
 
-const std::array<LineFormExample, 16> kLineFormExamples = {{
+const std::array<LineFormExample, 25> kLineFormExamples = {{
     {"按一次键", "按键盘A键一次"},
     {"按住键几秒", "按住A键1秒"},
     {"单击鼠标", "单机鼠标左键一次"},
@@ -19,6 +19,15 @@ const std::array<LineFormExample, 16> kLineFormExamples = {{
     {"随机延时", "随机延时100到200毫秒"},
     {"输入文字", "输入文字你好, world"},
     {"等待颜色", "等待屏幕坐标(100,200)颜色为FF0000最多5000毫秒"},
+    {"重复几次", "重复10次"},
+    {"重复块的结尾", "结束重复"},
+    {"如果颜色为", "如果屏幕坐标(100,200)颜色为FF0000"},
+    {"如果颜色不为", "如果屏幕坐标(100,200)颜色不为FF0000"},
+    {"否则", "否则"},
+    {"条件块的结尾", "结束如果"},
+    {"跳出重复", "跳出重复"},
+    {"结束本遍", "结束本遍"},
+    {"停止运行", "停止运行"},
 }};
 
 }  // namespace qelvo

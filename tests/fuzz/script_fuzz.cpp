@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "script/blocks.h"
 #include "script/line_reading.h"
 #include "script/script_lines.h"
 #include "script/text.h"
@@ -62,5 +63,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (r.kind == LineKind::Wheel && r.complete) check(r.notches != 0, "a wheel line turns");
   if (r.kind == LineKind::RandomWait && r.complete) check(r.fromMilliseconds <= r.toMilliseconds, "ordered range");
   if (const KeyName* k = findKey(b)) check(k->name == b, "findKey is exact");
+  if (!mayBeBlockLine(b)) check(!isBlockKind(r.kind) && !isWayOutKind(r.kind), "the block pre-test misses no block line");
+
+  // The second text's lines as a script: a sound structure's rows lead where a run may go.
+  const std::vector<std::string> rows = splitText(b, "\n");
+  const auto count = static_cast<int32_t>(rows.size());
+  const BlockStructure blocks = BlockStructure::read(count, [&](int row) { return rows[static_cast<size_t>(row)]; });
+  if (!blocks.sound()) {
+    check(blocks.row(blocks.faultRow()).faulty && !blocks.faultMessage().empty(), "a fault names a faulty row");
+    return 0;
+  }
+  for (int32_t row = 0; row < count; ++row) {
+    const BlockRow here = blocks.row(row);
+    const BlockRow partner = blocks.row(here.partner);
+    check(here.depth >= 0 && !here.faulty, "a sound row");
+    switch (here.kind) {
+      case LineKind::Repeat:
+        check(here.partner > row && partner.kind == LineKind::EndRepeat && partner.partner == row, "a loop's end");
+        break;
+      case LineKind::IfColour:
+        check(here.partner > row && (partner.kind == LineKind::Else || partner.kind == LineKind::EndIf), "a branch");
+        break;
+      case LineKind::Else:
+        check(here.partner > row && partner.kind == LineKind::EndIf, "an else's end");
+        break;
+      case LineKind::BreakLoop:
+        check(partner.kind == LineKind::Repeat && here.partner < row && partner.partner > row, "a break's loop");
+        break;
+      default:
+        break;
+    }
+  }
   return 0;
 }

@@ -33,9 +33,15 @@ std::string fieldsOf(const RecognisedLine& r) {
       return std::to_string(r.fromMilliseconds) + ".." + std::to_string(r.toMilliseconds) + "ms";
     case LineKind::Text:
       return "text [" + r.text + "]";
+    case LineKind::Repeat:
+      return "times " + std::to_string(r.repeats);
+    case LineKind::IfColour:
     case LineKind::ColourWait: {
       char colour[8];
       std::snprintf(colour, sizeof colour, "%06X", static_cast<unsigned>(r.colour));
+      if (r.kind == LineKind::IfColour) {
+        return "at " + std::to_string(r.x) + "," + std::to_string(r.y) + (r.negated ? " not " : " is ") + colour;
+      }
       return "at " + std::to_string(r.x) + "," + std::to_string(r.y) + " " + colour + " limit " +
              std::to_string(r.limitMilliseconds);
     }
@@ -121,6 +127,35 @@ TEST(LineForms, RecognitionTable) {
       {"等待屏幕坐标(100)颜色为FF0000", K::ColourWait, F::BadPosition, ""},
       {"等待屏幕坐标(100，200)颜色为FF0000", K::ColourWait, F::BadPosition, ""},
       {"等待屏幕坐标(100,200)", K::ColourWait, F::BadPosition, ""},
+      // Blocks and the ways out of them.
+      {"重复10次", K::Repeat, F::None, "times 10"},
+      {"重复１次", K::Repeat, F::None, "times 1"},
+      {"重复999999次", K::Repeat, F::None, "times 999999"},
+      {"重复0次", K::Repeat, F::BadCount, ""},
+      {"重复1000000次", K::Repeat, F::BadCount, ""},
+      {"重复-1次", K::Repeat, F::BadCount, ""},
+      {"重复10", K::Repeat, F::BadCount, ""},
+      {"重复", K::Repeat, F::BadCount, ""},
+      {"重复十次", K::Repeat, F::BadCount, ""},
+      {"结束重复", K::EndRepeat, F::None, ""},
+      {"结束重复 ", K::EndRepeat, F::TrailingText, ""},
+      {"如果屏幕坐标(100,200)颜色为FF0000", K::IfColour, F::None, "at 100,200 is FF0000"},
+      {"如果屏幕坐标(-3,４)颜色不为00ff7f", K::IfColour, F::None, "at -3,4 not 00FF7F"},
+      {"如果屏幕坐标(100,200)颜色为FF000", K::IfColour, F::BadColour, ""},
+      {"如果屏幕坐标(100,200)颜色为FF0000最多5毫秒", K::IfColour, F::BadColour, ""},
+      {"如果屏幕坐标(100)颜色为FF0000", K::IfColour, F::BadPosition, ""},
+      {"如果屏幕坐标(1,2)颜色为FF0000)颜色为FF0000", K::IfColour, F::TrailingText, ""},
+      {"如果", K::IfColour, F::BadCondition, ""},
+      {"如果坐标(1,2)颜色为FF0000", K::IfColour, F::BadCondition, ""},
+      {"否则", K::Else, F::None, ""},
+      {"否则吧", K::Else, F::TrailingText, ""},
+      {"结束如果", K::EndIf, F::None, ""},
+      {"跳出重复", K::BreakLoop, F::None, ""},
+      {"结束本遍", K::EndPass, F::None, ""},
+      {"停止运行", K::StopRun, F::None, ""},
+      {"停止运行了", K::StopRun, F::TrailingText, ""},
+      {"结束", K::None, F::None, ""},
+      {"停止", K::None, F::None, ""},
       // Near misses that begin with no form's words.
       {"按下", K::KeyPress, F::MissingKeyWord, ""},
       {"双击", K::None, F::None, ""},
@@ -202,6 +237,16 @@ TEST(LineReading, SaysWhatARunDoesOrWhyNothing) {
       {"延时", S::Malformed, "“时”后面缺少毫秒数，运行时不做任何事"},
       {"鼠标移动到屏幕坐标(坐标编辑框)", S::Malformed,
        "坐标中缺少分开 x 和 y 的半角逗号“,”，运行时提示“脚本中存在错误的坐标值”，不移动鼠标"},
+      {"重复3次", S::OfAForm, "把从下一行到对应的“结束重复”之间的各行执行 3 次"},
+      {"如果屏幕坐标(1,2)颜色不为00FF00", S::OfAForm,
+       "屏幕坐标 (1, 2) 的颜色不是 00FF00 时执行下面各行，否则跳到对应的“否则”或“结束如果”"},
+      {"停止运行", S::OfAForm, "立即停止运行，松开运行中按下的键和鼠标键"},
+      // A malformed block line leaves the structure unknown; a malformed way out does nothing.
+      {"重复0次", S::Malformed, "次数应为 1 到 999999 之间的整数，后面跟“次”；脚本中有这一行时不能运行"},
+      {"如果天气好", S::Malformed,
+       "“如果”后面应为“屏幕坐标(x,y)颜色为RRGGBB”或“屏幕坐标(x,y)颜色不为RRGGBB”；脚本中有这一行时不能运行"},
+      {"结束如果。", S::Malformed, "行末有多余的文字；脚本中有这一行时不能运行"},
+      {"跳出重复吧", S::Malformed, "行末有多余的文字，运行时不做任何事"},
       {"hello", S::NoForm, "这一行不属于任何格式，运行时不做任何事"},
       {"", S::NoForm, "这一行不属于任何格式，运行时不做任何事"},
   });

@@ -4,94 +4,19 @@
 #include "script/runner.h"
 
 #include "support/held_wait.h"
-#include "support/no_messages.h"
-#include "support/quiet_input.h"
+#include "support/script_run.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <string>
-#include <vector>
 
 namespace qelvo {
 namespace {
 
-using Events = std::vector<std::string>;
-
-// The window and its rows: shows nothing, only answers.
-struct RowsView final : RunnerView, ScriptList {
-  std::vector<std::string> rows;
-  std::string repeat = "1";
-  int rowCount() const override { return static_cast<int>(rows.size()); }
-  std::string rowText(int row) const override {
-    return row < rowCount() ? rows[static_cast<size_t>(row)] : std::string();
-  }
-  int selectedRow() const override { return -1; }
-  void insertRow(int, std::string_view) override {}
-  void removeRow(int) override {}
-  void replaceRows(std::vector<std::string>) override {}
-  std::string repeatText() override { return repeat; }
-  void runStateChanged() override {}
-};
-
-// Every event that would reach the system, with a clock that only waits move.
-struct EventInput final : test::QuietInput {
-  Events events;  // run thread; read once it is idle, or under mutex
-  std::mutex mutex;
-  int64_t now = 0;
-  std::function<uint32_t(int64_t now)> colourAt = [](int64_t) { return 0u; };
-  std::function<void()> duringWait;
-  test::HeldWait* held = nullptr;  // set: every wait lasts until the way out
-
-  void add(std::string what) {
-    std::lock_guard lock(mutex);
-    events.push_back(std::move(what));
-  }
-  static std::string key(int32_t vk, bool extended) { return std::to_string(vk) + (extended ? " ext" : ""); }
-  void pressKey(int32_t vk, bool extended) override { add("press " + key(vk, extended)); }
-  void releaseKey(int32_t vk, bool extended) override { add("release " + key(vk, extended)); }
-  void pressButton(MouseButton b) override { add("press button " + std::to_string(static_cast<int>(b))); }
-  void releaseButton(MouseButton b) override { add("release button " + std::to_string(static_cast<int>(b))); }
-  void clickMouse(MouseButton b) override { add("click " + std::to_string(static_cast<int>(b))); }
-  void turnWheel(int32_t notches) override { add("wheel " + std::to_string(notches)); }
-  void typeText(std::string_view text) override { add("type [" + std::string(text) + "]"); }
-  void keyDown(int32_t vk, bool extended) override { add("keyDown " + key(vk, extended)); }
-  void keyUp(int32_t vk, bool extended) override { add("keyUp " + key(vk, extended)); }
-  void tapKey(int32_t vk) override { add("tap " + std::to_string(vk)); }
-  std::optional<uint32_t> screenColour(int32_t, int32_t) override {
-    add("look @" + std::to_string(now));
-    return colourAt(now);
-  }
-  void waitPumping(int32_t ms) override {
-    add("wait " + std::to_string(ms));
-    if (held) held->sit();
-    if (ms > 0) now += ms;
-    if (duringWait) duringWait();
-  }
-  void abortWaits() override {
-    if (held) held->abort();
-  }
-  int64_t microsecondsNow() override { return now * 1000; }
-};
-
-struct ScriptRun {
-  RowsView view;
-  EventInput input;
-  test::NoMessages messages;
-  ScriptRunner runner{view, view, input, messages};
-
-  explicit ScriptRun(std::vector<std::string> rows, std::string repeat = "1") {
-    view.rows = std::move(rows);
-    view.repeat = std::move(repeat);
-  }
-  Events start() {
-    runner.startRun();
-    EXPECT_TRUE(runner.waitUntilIdle());
-    return input.events;
-  }
-};
+using test::Events;
+using test::ScriptRun;
 
 TEST(RunnerSteps, EachFormSendsItsEventsInOrder) {
   const struct {

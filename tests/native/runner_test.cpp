@@ -72,6 +72,7 @@ struct FakeView final : RunnerView, ScriptList {
     return row < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(row)] : std::string();
   }
   int selectedRow() const override { return -1; }
+  uint64_t revision() const override { return 0; }  // rows set before a run
   void insertRow(int, std::string_view) override {}
   void removeRow(int) override {}
   void replaceRows(std::vector<std::string>) override {}
@@ -482,9 +483,10 @@ TEST(ScriptRunner, RowsChangedMidPassAreReadByIndexUpToThePassCount) {
     };
     h.run();
     EXPECT_EQ(h.inputs(), c.expected) << c.what;
-    // One row count at the start, one per pass; one text read per row reached.
-    EXPECT_EQ(h.view.rowCountReads, 3) << c.what;
-    EXPECT_EQ(h.view.rowTextReads, 4 + static_cast<int>(c.replacement.size())) << c.what;
+    // A row count at the request, one for the structure, one per pass; the
+    // structure reads the 4 rows once, then one text read per row reached.
+    EXPECT_EQ(h.view.rowCountReads, 4) << c.what;
+    EXPECT_EQ(h.view.rowTextReads, 4 + 4 + static_cast<int>(c.replacement.size())) << c.what;
   }
 }
 

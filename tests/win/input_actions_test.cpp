@@ -573,6 +573,32 @@ TEST(RunnerWithRealInput, ExitDuringAHoldReleasesTheKeyAtOnceAndRunsNoFurtherLin
   EXPECT_LT(events[1].time - events[0].time, 10000u);
 }
 
+TEST(RunnerWithRealInput, AConditionReadsTheScreensPixelWhenItIsReached) {
+  UniqueWindow window =
+      probeWindow(L"QelvoColourProbe", paintOrange, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, {40, 50, 100, 110});
+  ASSERT_TRUE(window);
+  UpdateWindow(window.get());
+  WindowsInputActions input;
+  for (int tries = 0; tries < 100 && input.screenColour(70, 80) != 0xFF8010u; ++tries) waitPumping(20);
+  InputRecorder recorder;
+  ASSERT_TRUE(recorder.installed());
+  ScriptModel script;
+  script.replaceRows({"如果屏幕坐标(70,80)颜色为ff8010", "按下Shift键", "松开Shift键", "否则", "按下Ctrl键",
+                      "松开Ctrl键", "结束如果", "如果屏幕坐标(70,80)颜色不为FF8010", "按下Alt键", "松开Alt键",
+                      "结束如果"});
+  NoWindow view;
+  NoMessages messages;
+  ScriptRunner runner(script, view, input, messages);
+  runner.startRun();
+  ASSERT_TRUE(runner.waitUntilIdle());
+  const auto events = recorder.take(3);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].message, WM_KEYDOWN);
+  EXPECT_EQ(events[0].code, static_cast<DWORD>(VK_SHIFT));
+  EXPECT_EQ(events[1].message, WM_KEYUP);
+  EXPECT_EQ(events[1].code, static_cast<DWORD>(VK_SHIFT));
+}
+
 TEST(RunnerWithRealInput, ExitMidRunReleasesWhatPressLinesHoldLastFirst) {
   InputRecorder recorder;
   ASSERT_TRUE(recorder.installed());

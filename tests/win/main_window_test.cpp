@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <shlobj.h>  // DROPFILES
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -1093,6 +1094,62 @@ TEST_F(MainWindowEditing, TheRunMarkShowsOnTheSelectedRow) {
   settle();
   EXPECT_EQ(window->script().selectedRow(), 0);
   EXPECT_EQ(pixel, RGB(255, 226, 130));
+}
+
+// Whether any pixel of a row's label is of a colour, as the screen shows it.
+bool rowShowsColour(HWND list, int row, COLORREF colour) {
+  UpdateWindow(list);
+  RECT label{};
+  label.left = LVIR_LABEL;
+  SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&label));
+  const HDC dc = GetDC(list);
+  bool seen = false;
+  for (int y = label.top; y < label.bottom && !seen; ++y) {
+    for (int x = label.left; x < label.right && !seen; ++x) seen = GetPixel(dc, x, y) == colour;
+  }
+  ReleaseDC(list, dc);
+  return seen;
+}
+
+TEST_F(MainWindowEditing, BlocksAreDrawnIndentedAndRowsThatBreakThemInRed) {
+  fill({"重复2次", "按键盘A键一次", "结束重复", "结束如果", "按键盘B键一次"});
+  const auto shown = [&](int row) {
+    wchar_t text[256] = {};
+    LVITEMW item{};
+    item.iSubItem = 0;
+    item.pszText = text;
+    item.cchTextMax = 256;
+    SendMessageW(list(), LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    return std::wstring(text);
+  };
+  EXPECT_EQ(shown(0), widen("重复2次"));
+  EXPECT_EQ(shown(1), L"\u3000\u3000" + widen("按键盘A键一次"));
+  EXPECT_EQ(shown(2), widen("结束重复"));
+  EXPECT_EQ(window->script().rowText(1), "按键盘A键一次") << "drawing only";
+  const COLORREF red = RGB(204, 0, 0);
+  EXPECT_TRUE(rowShowsColour(list(), 3, red)) << "an end without its start";
+  EXPECT_FALSE(rowShowsColour(list(), 1, red));
+  EXPECT_FALSE(rowShowsColour(list(), 4, red));
+  // Mended, the row is drawn as any other.
+  window->script().removeRow(3);
+  settle();
+  EXPECT_FALSE(rowShowsColour(list(), 3, red));
+}
+
+TEST_F(MainWindowEditing, TheTrayTipNamesTheInnermostLoopsRound) {
+  fill({"重复3次", "延时10毫秒", "结束重复"});
+  setText(Control::RepeatBox, "1");
+  click(Control::TrayButton);
+  input.onWait = [] { Sleep(250); };
+  window->onEndKey();
+  settle();
+  std::vector<std::wstring> tips;
+  for (const NotifyCall& call : g_notifyCalls)
+    if (call.message == NIM_MODIFY && call.flags == NIF_TIP) tips.push_back(call.tip);
+  ASSERT_GE(tips.size(), 2u);
+  EXPECT_EQ(tips[0], L"Qelvo \u2014 " + widen("运行中：第 1 遍，剩余 0 遍，第 1/3 次"));
+  EXPECT_NE(std::find(tips.begin(), tips.end(), L"Qelvo \u2014 " + widen("运行中：第 1 遍，剩余 0 遍，第 3/3 次")),
+            tips.end());
 }
 
 // --- recording ------------------------------------------------------------------
