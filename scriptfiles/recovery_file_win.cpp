@@ -14,6 +14,9 @@ namespace {
 // At most one write a second: a burst of edits costs one write, and a crash
 // loses at most the last second's.
 constexpr DWORD kLeastGapMs = 1000;
+// A write the folder refused is tried again a second later, this many times in
+// all: a reader (a virus scanner, an editor) may have held the file.
+constexpr int kMostTries = 5;
 
 }  // namespace
 
@@ -73,10 +76,12 @@ void RecoveryFile::keepRows() {
   std::optional<std::vector<std::string>> written;
   bool earlierFile = true;
   const HANDLE wakeOrExit[] = {wake_.get(), exit_.get()};
+  int failures = 0;  // refused writes in a row
   for (;;) {
-    const bool exiting = WaitForMultipleObjects(2, wakeOrExit, FALSE, INFINITE) != WAIT_OBJECT_0;
+    const DWORD woke = WaitForMultipleObjects(2, wakeOrExit, FALSE, failures > 0 ? kLeastGapMs : INFINITE);
+    const bool exiting = woke != WAIT_OBJECT_0 && woke != WAIT_TIMEOUT;
     // The exit event ends this wait early: what is due is written at once then.
-    if (!exiting) WaitForSingleObject(exit_.get(), kLeastGapMs);
+    if (woke == WAIT_OBJECT_0) WaitForSingleObject(exit_.get(), kLeastGapMs);
     std::optional<std::vector<std::string>> saved;
     {
       std::lock_guard lock(lock_);
@@ -88,10 +93,17 @@ void RecoveryFile::keepRows() {
     }
     std::vector<std::string> rows = script_.rows();
     if (!rows.empty() && rows != saved) {
-      // A folder that refuses the file: no recovery.
-      if (rows != written && replaceWholeFile(path_, formatScriptFile(rows))) {
-        written = std::move(rows);
-        earlierFile = false;
+      if (rows != written) {
+        if (replaceWholeFile(path_, formatScriptFile(rows))) {
+          written = std::move(rows);
+          earlierFile = false;
+          failures = 0;
+        } else if (++failures < kMostTries) {
+          std::lock_guard lock(lock_);
+          due_ = true;
+        } else {
+          failures = 0;  // a folder that refuses the file: no recovery until the next change
+        }
       }
     } else if (written || (earlierFile && saved)) {
       DeleteFileW(path_.c_str());

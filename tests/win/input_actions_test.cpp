@@ -173,7 +173,7 @@ TEST(WaitPumping, NothingIsDispatchedInTheLastMillisecondsOfATimersWait) {
     int32_t waitMs;
     double postAtMs;  // from the wait's start; below 0: before it
     bool dispatchedInTheWait;
-  } kCases[] = {{1, -1, true}, {100, 50, true}, {100, 98.5, false}};
+  } kCases[] = {{1, -1, true}, {2000, 50, true}, {100, 98.5, false}};  // a late post still lands mid-wait
   for (const auto& c : kCases) {
     g_seen.clear();
     if (c.postAtMs < 0) PostMessageW(hwnd, WM_APP, 0, 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/gbk_text_win.h"
+#include "base/unique_handle_win.h"
 #include "script/script_model.h"
 #include "scriptfiles/recovery_file_win.h"
 #include "scriptfiles/script_file.h"
@@ -478,6 +479,21 @@ TEST_F(Recovery, KeepsChangedRowsUntilTheyAreSavedOrEmptied) {
   change({}, recovery);
   EXPECT_TRUE(eventually([&] { return !exists(path()); }));
   EXPECT_FALSE(recovery.hasEarlierRows()) << "nothing was there at start";
+}
+
+TEST_F(Recovery, AWriteRefusedWhileAReaderHoldsTheFileIsTriedAgain) {
+  RecoveryFile recovery(script, path());
+  change({"a"}, recovery);
+  ASSERT_TRUE(eventually([&] { return fileHolds({"a"}); }));
+  {
+    // A reader that lets nobody replace the file for a while.
+    const UniqueFileHandle reader(
+        CreateFileW(path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(reader);
+    change({"b"}, recovery);
+    Sleep(2500);
+  }
+  EXPECT_TRUE(eventually([&] { return fileHolds({"b"}); }));
 }
 
 TEST_F(Recovery, AtTheWayOutWhatIsDueIsWrittenAtOnce) {
