@@ -36,9 +36,10 @@ exec > >(tee -a "$log") 2>&1
 # The machine is shared with timing-sensitive benchmarks: idle CPU and disk only.
 renice -n 19 $$ >/dev/null
 ionice -c3 -p $$
-# A run that was cut off ended when its log was last written.
+src="$cache/src/wine"
+# A run that was cut off ended when its logs were last written.
 if [ -f "$cache/runs" ] && tail -n1 "$cache/runs" | grep -q '^start '; then
-  echo "end $(stat -c %Y "$log")" >>"$cache/runs"
+  echo "end $(stat -c %Y "$log" "$src/make.log" 2>/dev/null | sort -n | tail -n1)" >>"$cache/runs"
 fi
 echo "start $(date +%s)" >>"$cache/runs"
 trap 'echo "end $(date +%s)" >>"$cache/runs"' EXIT
@@ -52,7 +53,7 @@ sudo=""
 # video, printing or GPUs.
 packages=(
   dpkg-dev gcc make flex bison autoconf autotools-dev patch perl libxml-libxml-perl
-  python3 unzip bzip2 gettext pkgconf khronos-api icoutils imagemagick librsvg2-bin
+  python3 unzip bzip2 gettext libgettextpo-dev pkgconf khronos-api icoutils imagemagick librsvg2-bin
   fontforge-nox gcc-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix
   libx11-dev libxext-dev libxrender-dev libxrandr-dev libxi-dev libxcursor-dev
   libxfixes-dev libxinerama-dev libxcomposite-dev libfreetype-dev libfontconfig-dev
@@ -87,7 +88,6 @@ if [ ! -f "$stamp/data" ]; then
   touch "$stamp/data"
 fi
 
-src="$cache/src/wine"
 if [ ! -f "$stamp/source" ]; then
   echo "wine-wow64: $(date -Is) unpacking and regenerating the source"
   rm -rf "$src"
@@ -133,6 +133,9 @@ if [ ! -f "$stamp/source" ]; then
 ../../dlls/shell32/resources/optical_drive.svg dlls/comdlg32/cdrom.svg
 EOF
   autoreconf -f
+  # The bitmaps the repack keeps count as newer than their drawings, so that only
+  # the missing icons are drawn again.
+  find dlls programs -name '*.bmp' -exec touch {} +
   dpkg-parsechangelog -S Version >"$stamp/version"
   touch "$stamp/source"
 fi
@@ -142,9 +145,14 @@ build="$src"
 if [ ! -f "$stamp/configured" ]; then
   echo "wine-wow64: $(date -Is) configuring"
   cd "$build"
-  # No debug info: a third less to compile. No tests: half the source.
-  ./configure --prefix="$prefix" --enable-archs=i386,x86_64 --disable-tests \
-    i386_CC=i686-w64-mingw32-gcc x86_64_CC=x86_64-w64-mingw32-gcc CFLAGS=-O2 CROSSCFLAGS=-O2 \
+  # Maintainer mode has the rules that make the fonts and icons the repack leaves
+  # out; the warnings it makes errors of stay warnings. No debug info: a third less
+  # to compile. No tests: half the source. Of the Direct3D helpers, whose many
+  # versions are a sixth of the rest, only the one others import.
+  skip=$(ls -d dlls/d3dx9_* dlls/d3dx10_* dlls/d3dx11_* dlls/d3dcompiler_* | grep -v d3dcompiler_47 | sed 's|^dlls/|--disable-|')
+  # shellcheck disable=SC2086
+  ./configure $skip --prefix="$prefix" --enable-archs=i386,x86_64 --disable-tests --enable-maintainer-mode \
+    i386_CC=i686-w64-mingw32-gcc x86_64_CC=x86_64-w64-mingw32-gcc CFLAGS='-O2 -Wno-error' CROSSCFLAGS='-O2 -Wno-error' \
     --without-alsa --without-capi --without-cups --without-dbus --without-ffmpeg --without-gnutls \
     --without-gphoto --without-gssapi --without-gstreamer --without-krb5 --without-netapi \
     --without-opencl --without-opengl --without-osmesa --without-oss --without-pcap --without-pcsclite \
