@@ -164,7 +164,9 @@ fi
 
 cd "$build"
 echo "wine-wow64: $(date -Is) compiling"
-make -j2 >>make.log 2>&1 || { tail -n 40 make.log; echo "wine-wow64: make failed, see $build/make.log" >&2; exit 1; }
+# Wine's own headers first, as Debian builds them: an object compiled before the
+# header it includes is made would take MinGW's instead.
+make -j2 include/all >>make.log 2>&1 && make -j2 >>make.log 2>&1 || { tail -n 40 make.log; echo "wine-wow64: make failed, see $build/make.log" >&2; exit 1; }
 echo "wine-wow64: $(date -Is) installing into $prefix"
 rm -rf "$prefix"
 make install >>make.log 2>&1 || { tail -n 40 make.log; echo "wine-wow64: make install failed" >&2; exit 1; }
