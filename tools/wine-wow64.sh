@@ -141,14 +141,13 @@ EOF
 fi
 
 # Built in its source folder, as Debian builds it: some of its patches expect that.
-build="$src"
+cd "$src"
 if [ ! -f "$stamp/configured" ]; then
   echo "wine-wow64: $(date -Is) configuring"
-  cd "$build"
   # Maintainer mode has the rules that make the fonts and icons the repack leaves
-  # out; the warnings it makes errors of stay warnings. No debug info: a third less
-  # to compile. No tests: half the source. Of the Direct3D helpers, whose many
-  # versions are a sixth of the rest, only the one others import.
+  # out; the warnings it makes errors of stay warnings. No debug info and no tests.
+  # Of the Direct3D helpers, whose many versions are a seventh of the objects, only
+  # the one that others import.
   skip=$(ls -d dlls/d3dx9_* dlls/d3dx10_* dlls/d3dx11_* dlls/d3dcompiler_* | grep -v d3dcompiler_47 | sed 's|^dlls/|--disable-|')
   # shellcheck disable=SC2086
   ./configure $skip --prefix="$prefix" --enable-archs=i386,x86_64 --disable-tests --enable-maintainer-mode \
@@ -162,11 +161,10 @@ if [ ! -f "$stamp/configured" ]; then
   touch "$stamp/configured"
 fi
 
-cd "$build"
 echo "wine-wow64: $(date -Is) compiling"
 # Wine's own headers first, as Debian builds them: an object compiled before the
 # header it includes is made would take MinGW's instead.
-make -j2 include/all >>make.log 2>&1 && make -j2 >>make.log 2>&1 || { tail -n 40 make.log; echo "wine-wow64: make failed, see $build/make.log" >&2; exit 1; }
+make -j2 include/all >>make.log 2>&1 && make -j2 >>make.log 2>&1 || { tail -n 40 make.log; echo "wine-wow64: make failed, see $src/make.log" >&2; exit 1; }
 echo "wine-wow64: $(date -Is) installing into $prefix"
 rm -rf "$prefix"
 make install >>make.log 2>&1 || { tail -n 40 make.log; echo "wine-wow64: make install failed" >&2; exit 1; }
