@@ -148,9 +148,11 @@ if [ ! -f "$stamp/configured" ]; then
   # out; the warnings it makes errors of stay warnings. No debug info and no tests.
   # Of the Direct3D helpers, whose many versions are a seventh of the objects, only
   # the one that others import.
-  skip=$(ls -d dlls/d3dx9_* dlls/d3dx10_* dlls/d3dx11_* dlls/d3dcompiler_* | grep -v d3dcompiler_47 | sed 's|^dlls/|--disable-|')
-  # shellcheck disable=SC2086
-  ./configure $skip --prefix="$prefix" --enable-archs=i386,x86_64 --disable-tests --enable-maintainer-mode \
+  skip=()
+  for dir in dlls/d3dx9_* dlls/d3dx10_* dlls/d3dx11_* dlls/d3dcompiler_*; do
+    [ "$dir" = dlls/d3dcompiler_47 ] || skip+=("--disable-${dir#dlls/}")
+  done
+  ./configure "${skip[@]}" --prefix="$prefix" --enable-archs=i386,x86_64 --disable-tests --enable-maintainer-mode \
     i386_CC=i686-w64-mingw32-gcc x86_64_CC=x86_64-w64-mingw32-gcc CFLAGS='-O2 -Wno-error' CROSSCFLAGS='-O2 -Wno-error' \
     --without-alsa --without-capi --without-cups --without-dbus --without-ffmpeg --without-gnutls \
     --without-gphoto --without-gssapi --without-gstreamer --without-krb5 --without-netapi \
@@ -164,7 +166,11 @@ fi
 echo "wine-wow64: $(date -Is) compiling"
 # Wine's own headers first, as Debian builds them: an object compiled before the
 # header it includes is made would take MinGW's instead.
-make -j2 include/all >>make.log 2>&1 && make -j2 >>make.log 2>&1 || { tail -n 40 make.log; echo "wine-wow64: make failed, see $src/make.log" >&2; exit 1; }
+if ! { make -j2 include/all && make -j2; } >>make.log 2>&1; then
+  tail -n 40 make.log
+  echo "wine-wow64: make failed, see $src/make.log" >&2
+  exit 1
+fi
 echo "wine-wow64: $(date -Is) installing into $prefix"
 rm -rf "$prefix"
 make install >>make.log 2>&1 || { tail -n 40 make.log; echo "wine-wow64: make install failed" >&2; exit 1; }
