@@ -1,7 +1,9 @@
 #include "app/input_recorder_win.h"
 
+#include <cstddef>
 #include <utility>
 
+#include "app/window_messages.h"
 #include "base/unique_handle_win.h"
 
 namespace qelvo {
@@ -11,8 +13,7 @@ namespace {
 // Low-level hook procedures get no context: the hook thread's recorder.
 thread_local InputRecorder* hookThreadRecorder = nullptr;
 
-// Generous, so that the queue rarely grows inside a callback.
-constexpr size_t kReservedEvents = size_t{1} << 16;
+unsigned buttonBit(MouseButton button) { return 1u << static_cast<unsigned>(button); }
 
 bool windowIsOurs(HWND window, DWORD ownProcess) {
   DWORD process = 0;
@@ -32,9 +33,10 @@ InputRecorder::InputRecorder(InputActions& clock, Options options) : clock_(cloc
 
 InputRecorder::~InputRecorder() { stop(); }
 
-bool InputRecorder::start() {
+bool InputRecorder::start(HWND whenFull) {
   if (thread_.joinable()) return hooked_;
-  events_.reserve(kReservedEvents);
+  events_.reserve(options_.mostEvents);
+  whenFull_ = whenFull;
   UniqueKernelHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!ready) return false;
   thread_ = std::thread([this, event = ready.get()] { hookThread(event); });
@@ -52,13 +54,12 @@ std::vector<InputEvent> InputRecorder::stop() {
     thread_.join();
     hooked_ = false;
   }
-  std::lock_guard lock(queueMutex_);
+  queued_.store(0, std::memory_order_release);
   return std::exchange(events_, {});
 }
 
-size_t InputRecorder::queuedCount() const {
-  std::lock_guard lock(queueMutex_);
-  return events_.size();
+void InputRecorder::leaveOutLatestPress(MouseButton button) {
+  if (thread_.joinable()) PostThreadMessageW(threadId_, kLeaveOutPressMessage, static_cast<WPARAM>(button), 0);
 }
 
 void InputRecorder::hookThread(HANDLE ready) {
@@ -73,6 +74,10 @@ void InputRecorder::hookThread(HANDLE ready) {
   SetEvent(ready);
   if (!hooked_) return;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (!msg.hwnd && msg.message == kLeaveOutPressMessage) {
+      takeOutLatestPress(static_cast<MouseButton>(msg.wParam));
+      continue;
+    }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
@@ -80,11 +85,31 @@ void InputRecorder::hookThread(HANDLE ready) {
 }
 
 void InputRecorder::queue(const InputEvent& event) {
-  try {
-    std::lock_guard lock(queueMutex_);
-    events_.push_back(event);
-  } catch (...) {
-    // Out of memory: the event is lost, the hook stays.
+  if (paused_.load(std::memory_order_acquire) || full_.load(std::memory_order_relaxed)) return;
+  if (events_.size() >= options_.mostEvents) {
+    full_.store(true, std::memory_order_release);
+    if (whenFull_) PostMessageW(whenFull_, kRecordingFullMessage, 0, 0);
+    return;
+  }
+  events_.push_back(event);  // within the room taken at the start
+  if (event.kind == InputEventKind::ButtonDown) buttonsDown_ |= buttonBit(event.button);
+  queued_.store(events_.size(), std::memory_order_release);
+}
+
+void InputRecorder::takeOutLatestPress(MouseButton button) {
+  bool releaseSeen = false;
+  for (size_t i = events_.size(); i-- > 0;) {
+    const InputEvent& e = events_[i];
+    if (e.kind == InputEventKind::Move) continue;
+    if (e.kind == InputEventKind::ButtonUp && e.button == button && !releaseSeen) {
+      releaseSeen = true;
+      continue;
+    }
+    if (e.kind == InputEventKind::ButtonDown && e.button == button) {
+      events_.erase(events_.begin() + static_cast<std::ptrdiff_t>(i));
+      queued_.store(events_.size(), std::memory_order_release);
+    }
+    return;
   }
 }
 
@@ -115,7 +140,11 @@ LRESULT CALLBACK InputRecorder::mouseHook(int code, WPARAM message, LPARAM data)
     e.y = mouse.pt.y;
     bool known = true;
     switch (message) {
-      case WM_MOUSEMOVE: e.kind = InputEventKind::Move; break;
+      case WM_MOUSEMOVE:
+        // Only a drag's path is ever written.
+        if (self->buttonsDown_ == 0) known = false;
+        e.kind = InputEventKind::Move;
+        break;
       case WM_LBUTTONDOWN: e.kind = InputEventKind::ButtonDown; e.button = MouseButton::Left; break;
       case WM_LBUTTONUP: e.kind = InputEventKind::ButtonUp; e.button = MouseButton::Left; break;
       case WM_RBUTTONDOWN: e.kind = InputEventKind::ButtonDown; e.button = MouseButton::Right; break;
@@ -134,6 +163,7 @@ LRESULT CALLBACK InputRecorder::mouseHook(int code, WPARAM message, LPARAM data)
         known = false;  // an extra button's release: its press was counted
         break;
     }
+    if (e.kind == InputEventKind::ButtonUp) self->buttonsDown_ &= ~buttonBit(e.button);
     // A move is only ever part of a drag, whose press decided already.
     if (known && (!injected || self->options_.keepInjected) &&
         (e.kind == InputEventKind::Move || !windowIsOurs(WindowFromPoint(mouse.pt), self->ownProcess_))) {

@@ -8,6 +8,7 @@
 #include "scriptfiles/script_file.h"
 #include "ui/clipboard_text_win.h"
 #include "ui/line_editor_win.h"
+#include "ui/text_loss_win.h"
 
 namespace qelvo {
 
@@ -32,10 +33,12 @@ constexpr ListCommandItem kListCommands[] = {
     {ListCommand::Cut, "剪切", L"Ctrl+X", true, false},
     {ListCommand::Copy, "复制", L"Ctrl+C", false, false},
     {ListCommand::Paste, "粘贴", L"Ctrl+V", true, false},
-    {ListCommand::Delete, "删除", L"Delete", true, true},
+    {ListCommand::Delete, "删除", L"Delete", true, false},
+    {ListCommand::Clear, "清空脚本", L"", true, true},
     {ListCommand::Undo, "撤销", L"Ctrl+Z", true, false},
     {ListCommand::Redo, "重做", L"Ctrl+Y", true, true},
-    {ListCommand::Record, "开始录制", L"Ctrl+R", true, false},
+    {ListCommand::Record, "开始录制", L"Ctrl+R", true, true},
+    {ListCommand::Recover, "恢复未保存的脚本", L"", true, false},
 };
 
 const ListCommandItem* listCommandItem(int id) {
@@ -66,10 +69,12 @@ bool keyDown(int key) { return GetKeyState(key) < 0; }
 }  // namespace
 
 ListCommands::ListCommands(ScriptModel& script, const ScriptRunner& runner, RecordingSession& recording,
-                           MessageSink& messages, const LineEditCall& editLine, const LineReader& readLine)
+                           const RecoveryFile& recovery, MessageSink& messages, const LineEditCall& editLine,
+                           const LineReader& readLine)
     : script_(script),
       runner_(runner),
       recording_(recording),
+      recovery_(recovery),
       messages_(messages),
       editLine_(editLine),
       readLine_(readLine) {}
@@ -104,6 +109,10 @@ bool ListCommands::applies(ListCommand command) const {
       return script_.canRedo();
     case ListCommand::Record:
       return !recording_.active();
+    case ListCommand::Recover:
+      return recovery_.hasEarlierRows();
+    case ListCommand::Clear:
+      return script_.rowCount() > 0;
     case ListCommand::Edit:
     case ListCommand::Cut:
     case ListCommand::Copy:
@@ -151,6 +160,12 @@ void ListCommands::run(ListCommand command) {
     case ListCommand::Record:
       recording_.start();
       return;
+    case ListCommand::Recover:
+      script_.replaceRows(recovery_.earlierRows());  // one change: undo takes it back
+      return;
+    case ListCommand::Clear:
+      script_.replaceRows({});
+      return;
   }
 }
 
@@ -172,10 +187,15 @@ void ListCommands::copySelectedRow() {
 }
 
 void ListCommands::pasteRows() {
-  const std::optional<std::wstring> text = clipboardText(window_);
+  std::optional<std::wstring> text = clipboardText(window_);
   if (!text) return;
+  // 0x1A ends a file where it stands; in a paste it is a stray character, and
+  // what follows it is not dropped.
+  std::erase(*text, L'\x1A');
+  const std::wstring lost = charactersWithoutGbkForm(*text);
+  if (!lost.empty() && !confirmTextLoss(window_, L"粘贴的文字中的", lost, L"仍要粘贴吗？")) return;
   const int selected = script_.selectedRow();
-  script_.insertRows(selected >= 0 ? selected : script_.rowCount(), parsePastedRows(narrow(*text)));
+  script_.insertRows(selected >= 0 ? selected : script_.rowCount(), parsePastedRows(narrowRowText(*text)));
 }
 
 bool ListCommands::onKey(WPARAM key) {

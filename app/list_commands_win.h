@@ -1,6 +1,7 @@
 #pragma once
 // The script list's commands, as its context menu and its keys give them: edit,
-// insert, move, the clipboard, undo and redo, and the start of a recording.
+// insert, move, the clipboard, clearing, undo and redo, the start of a
+// recording, and taking back the unsaved rows of an earlier start.
 // A command that changes rows does nothing during a run. UI thread only.
 #include <windows.h>
 
@@ -15,6 +16,7 @@
 #include "script/messages.h"
 #include "script/runner.h"
 #include "script/script_model.h"
+#include "scriptfiles/recovery_file_win.h"
 
 namespace qelvo {
 
@@ -25,8 +27,9 @@ class ListCommands {
 
   // `editLine` stands in for the line editor when set; the editor reads its
   // lines with `readLine`.
-  ListCommands(ScriptModel& script, const ScriptRunner& runner, RecordingSession& recording, MessageSink& messages,
-               const LineEditCall& editLine, const LineReader& readLine);
+  ListCommands(ScriptModel& script, const ScriptRunner& runner, RecordingSession& recording,
+               const RecoveryFile& recovery, MessageSink& messages, const LineEditCall& editLine,
+               const LineReader& readLine);
   ListCommands(const ListCommands&) = delete;
   ListCommands& operator=(const ListCommands&) = delete;
 
@@ -58,6 +61,7 @@ class ListCommands {
   ScriptModel& script_;
   const ScriptRunner& runner_;
   RecordingSession& recording_;
+  const RecoveryFile& recovery_;
   MessageSink& messages_;
   const LineEditCall& editLine_;
   const LineReader& readLine_;

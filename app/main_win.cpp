@@ -1,5 +1,6 @@
-// Program entry: working directory, input, hotkey poll, main window, message
-// loop; on the way out each is taken down in the reverse order.
+// Program entry: where DLLs are looked for, working directory, input, hotkey
+// poll, main window, message loop; on the way out each is taken down in the
+// reverse order.
 #include <windows.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "hotkeys/hotkeys_win.h"
 #include "platform/input_actions_win.h"
 #include "platform/message_box_win.h"
+#include "platform/system_functions_win.h"
 
 namespace {
 
@@ -19,9 +21,18 @@ void enterProgramFolder() {
   if (!folder.empty()) SetCurrentDirectoryW(folder.c_str());
 }
 
+// Unsaved rows are kept beside the program, outside the script folder.
+std::wstring recoveryPath() {
+  const std::wstring folder = qelvo::programFolder();
+  if (folder.empty()) return {};
+  return folder + (folder.back() == L'\\' ? L"" : L"\\") + std::wstring(qelvo::RecoveryFile::kFileName);
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  // Before anything loads a DLL by name: not from this folder, whoever wrote there.
+  qelvo::searchSystemFolderOnly();
   enterProgramFolder();
 
   qelvo::WindowsInputActions input;
@@ -33,7 +44,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                                      .messages = qelvo::systemMessages(),
                                                      .endProgram = [] { PostQuitMessage(0); },
                                                      .hotkeys = &hotkeys,
-                                                     .runMessages = &runMessages});
+                                                     .runMessages = &runMessages,
+                                                     .recoveryPath = recoveryPath()});
   HWND hwnd = window.create(instance);
   if (!hwnd) return 1;
   ShowWindow(hwnd, SW_SHOW);

@@ -49,7 +49,7 @@ const std::array<ControlSpec, 36> kMainWindowControls = {{
     {C::CaptureHintLabel, L"透明标签5", K::TransparentLabel, Parent::GroupBox, 11, 177, 395, 63, kHint},
     {C::EndKeyHintLabel, L"标签4", K::Label, Parent::GroupBox, 11, 248, 363, 13,
      "运行状态中按下end键停止，停止状态中按下end键开始。"},
-    // No contact address of our own to give: the line keeps only its leading text.
+    // Ends with the build's contact address, or is hidden without one.
     {C::ContactLabel, L"透明标签12", K::TransparentLabel, Parent::GroupBox, 12, 268, 284, 14,
      "有好的建议或者意见请发送邮件到"},
 

@@ -88,6 +88,8 @@ enum class ListCommand : int {
   Undo,
   Redo,
   Record,
+  Recover,
+  Clear,
 };
 
 extern const std::string_view kCaptureMessage;

@@ -19,6 +19,7 @@
 #include "script/text.h"
 #include "scriptfiles/script_file_windows_win.h"
 #include "ui/control_table_win.h"
+#include "ui/text_keys_win.h"
 #include "ui/window_object_win.h"
 
 namespace qelvo {
@@ -54,12 +55,15 @@ HICON loadAppIcon(HINSTANCE instance, int size) {
 
 MainWindow::MainWindow(MainWindowServices services)
     : services_(std::move(services)),
+      recovery_(script_, services_.recoveryPath),
       runner_(script_, *this, services_.input,
               services_.runMessages != nullptr ? *services_.runMessages : services_.messages),
       startup_(layout_, runner_, services_.fullStartup, services_.hotkeys, services_.openUpdateNotice),
-      recording_(services_.input, services_.recording, script_, runner_, services_.messages),
+      recording_(services_.input, services_.recording, script_, runner_, services_.messages,
+                 services_.foldRecording),
       listView_(script_),
-      listCommands_(script_, runner_, recording_, services_.messages, services_.editLine, services_.readLine) {}
+      listCommands_(script_, runner_, recording_, recovery_, services_.messages, services_.editLine,
+                    services_.readLine) {}
 
 MainWindow::~MainWindow() {
   // The poll outlives the window: Home and End must not fire into what is gone.
@@ -133,12 +137,14 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       listView_.fitColumn(layout_.dpi());
       return 0;
     case kTrayCallbackMessage:
-      // Bringing the window back ends a recording: its lines come with it.
-      if (recording_.active() && static_cast<UINT>(lParam) == WM_LBUTTONUP) {
-        endRecording();
-        return 0;
+      if (recording_.active()) {
+        recording_.onTrayIcon(lParam);
+      } else if (tray_) {
+        tray_->onCallback(lParam);
       }
-      if (tray_) tray_->onCallback(lParam);
+      return 0;
+    case kRecordingFullMessage:
+      recording_.onQueueFull();
       return 0;
     case kHoldRowMessage:
       createHoldRow();
@@ -200,6 +206,15 @@ void MainWindow::onCreate() {
 void MainWindow::createControls() {
   layout_.create(hwnd_, placementsOf(kMainWindowControls));
   ShowWindow(control(Control::StopButton), SW_HIDE);  // idle: Stop hidden
+  // A contact line without an address would be a sentence cut off.
+  HWND contact = control(Control::ContactLabel);
+  if (services_.contactAddress.empty()) {
+    ShowWindow(contact, SW_HIDE);
+  } else {
+    std::string text(controlSpec(Control::ContactLabel).text);
+    text += services_.contactAddress;
+    SetWindowTextW(contact, widen(text).c_str());
+  }
 
   fillKeyList(Control::KeyBox);
   for (std::string_view button : {std::string_view("左键"), std::string_view("右键")}) {
@@ -275,10 +290,10 @@ void MainWindow::onCommand(int id, int code) {
       tray_->hideWindow();
       return;
     case Control::SaveButton:
-      openSaveScriptWindow(hwnd_, script_, services_.messages);
+      if (openSaveScriptWindow(hwnd_, script_, services_.messages)) recovery_.rowsSaved();
       return;
     case Control::LoadButton:
-      openLoadScriptWindow(hwnd_, script_, services_.messages);
+      if (openLoadScriptWindow(hwnd_, script_, services_.messages)) recovery_.rowsSaved();
       return;
     default:
       break;
@@ -302,6 +317,7 @@ void MainWindow::endProgram() {
 }
 
 void MainWindow::capturePosition() {
+  if (textKeysHaveFocus()) return;
   const ScreenPoint at = services_.input.cursorPosition();
   SetWindowTextW(control(Control::CoordinateBox), widen(decimalText(at.x) + "," + decimalText(at.y)).c_str());
   showWithoutWaiting(services_.messages, std::string(kCaptureMessage));
@@ -324,6 +340,7 @@ LRESULT MainWindow::onNotify(const NMHDR& header) {
 }
 
 void MainWindow::onScriptChanged() {
+  recovery_.rowsChanged();
   if (!hwnd_) return;
   if (GetCurrentThreadId() != uiThread_) {
     PostMessageW(hwnd_, kScriptMessage, 0, 0);
@@ -365,6 +382,7 @@ void MainWindow::startRecording() { recording_.start(); }
 void MainWindow::endRecording() { recording_.end(); }
 
 void MainWindow::onEndKey() {
+  if (textKeysHaveFocus()) return;
   if (recording_.active()) {
     endRecording();
   } else {
@@ -425,7 +443,7 @@ void MainWindow::onDropFiles(HDROP drop) {
     paths.push_back(std::move(path));
   }
   shell.DragFinish(drop);
-  loadDroppedScriptFiles(paths, script_, services_.messages);
+  if (loadDroppedScriptFiles(paths, script_, services_.messages)) recovery_.rowsSaved();
 }
 
 // --- a visible run -----------------------------------------------------------

@@ -28,12 +28,14 @@
 #include "app/window_messages.h"
 #include "base/unique_handle_win.h"
 #include "hotkeys/hotkey_registry.h"
+#include "notices/notice_addresses.h"
 #include "script/input_actions.h"
 #include "script/line_reading.h"
 #include "script/messages.h"
 #include "script/runner.h"
 #include "script/script_lines.h"
 #include "script/script_model.h"
+#include "scriptfiles/recovery_file_win.h"
 #include "ui/control_table_win.h"
 
 namespace qelvo {
@@ -64,6 +66,12 @@ struct MainWindowServices {
   InputRecorder::Options recording{};
   // The run's messages, shown while the run waits for them; none: `messages`.
   MessageSink* runMessages = nullptr;
+  // The address the contact line ends with; empty: the line is hidden.
+  std::string_view contactAddress = kContactAddress;
+  // Where unsaved rows are kept; empty: nowhere.
+  std::wstring recoveryPath = {};
+  // What makes a recording's lines (tests make it fail).
+  RecordingSession::Fold foldRecording = qelvo::foldRecording;
 };
 
 class MainWindow final : public RunnerView {
@@ -83,6 +91,8 @@ class MainWindow final : public RunnerView {
 
   // The Home key's work: the pointer's position into the coordinate box, and a
   // message on a thread of its own, so that the window stays usable while it shows.
+  // Neither Home nor End does anything while a text box of our dialogs that takes
+  // them as text keys (the line editor's) has the focus.
   void capturePosition();
 
   // Posted by the worker that reads the notice pages, once per result.
@@ -133,6 +143,7 @@ class MainWindow final : public RunnerView {
 
   MainWindowServices services_;
   ScriptModel script_;
+  RecoveryFile recovery_;
   ScriptRunner runner_;
   HWND hwnd_ = nullptr;
   DWORD uiThread_ = 0;

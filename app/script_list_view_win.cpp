@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/gbk_text_win.h"
+#include "base/unique_handle_win.h"
 #include "base/window_dpi_win.h"
 
 namespace qelvo {
@@ -114,12 +115,31 @@ void ScriptListView::onItemChanged(const NMLISTVIEW& change) {
 
 LRESULT ScriptListView::onCustomDraw(NMLVCUSTOMDRAW& draw) const {
   if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return markedRow_ >= 0 ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
-  if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && static_cast<int>(draw.nmcd.dwItemSpec) == markedRow_) {
-    draw.nmcd.uItemState &= ~static_cast<UINT>(CDIS_SELECTED | CDIS_FOCUS);
-    draw.clrText = kRunMarkText;
-    draw.clrTextBk = kRunMarkBackground;
+  if (draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT || static_cast<int>(draw.nmcd.dwItemSpec) != markedRow_) {
+    return CDRF_DODEFAULT;
   }
-  return CDRF_DODEFAULT;
+  // Drawn here whole: the list paints a selected row's highlight over any
+  // colours given to it, and the run's row is often the selected one.
+  RECT row{};
+  row.left = LVIR_BOUNDS;
+  RECT label{};
+  label.left = LVIR_LABEL;
+  const auto item = static_cast<WPARAM>(markedRow_);
+  if (!SendMessageW(list_, LVM_GETITEMRECT, item, reinterpret_cast<LPARAM>(&row)) ||
+      !SendMessageW(list_, LVM_GETITEMRECT, item, reinterpret_cast<LPARAM>(&label))) {
+    return CDRF_DODEFAULT;
+  }
+  const HDC dc = draw.nmcd.hdc;
+  const UniqueBrush background(CreateSolidBrush(kRunMarkBackground));
+  FillRect(dc, &row, background.get());
+  // The list's own margin before a label: the width of two edges.
+  label.left += 2 * systemMetricForDpi(SM_CXEDGE, windowDpi(list_));
+  const std::wstring text = widen(script_.rowText(markedRow_));
+  SetTextColor(dc, kRunMarkText);
+  SetBkMode(dc, TRANSPARENT);
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &label,
+            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+  return CDRF_SKIPDEFAULT;
 }
 
 }  // namespace qelvo

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/module_path_win.h"
+#include "platform/system_functions_win.h"
 #include "platform/whole_file_win.h"
 #include "skinlib/embedded_skin.h"
 #include "skinlib/library_identity.h"
@@ -25,36 +26,31 @@ std::span<const unsigned char> asBytes(const std::string& text) {
   return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
 }
 
-enum class Found { nothing, current, oursCompatible, oursOther, other };
+enum class Found { nothing, current, ours, other };
 
-// What lies at `path`, judged from its bytes alone. A library of ours stays
-// open in `held`: others may read it, no one may change, move or delete it.
+// What lies at `path`, judged from its bytes alone. The program's own library
+// stays open in `held`: others may read it, no one may change, move or delete
+// it, so that the file loaded is the file compared.
 Found examine(const std::wstring& path, std::span<const unsigned char> image, UniqueFileHandle& held) {
   held.reset();
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
+  // A link is opened as itself, never followed to a file elsewhere.
+  UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Found::nothing : Found::other;
   }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Found::other;
-  UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return Found::other;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file.get(), &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+    return Found::other;
   const auto bytes = readToEnd(file.get(), skin::kLargestLibraryFile);
   if (!bytes) return Found::other;
-
-  Found found = Found::current;
   if (!std::ranges::equal(asBytes(*bytes), image)) {
-    const auto theirs = skin::identifyLibrary(asBytes(*bytes));
-    if (!theirs) return Found::other;
-    // Compatible: built for this machine, taking what the program hands over.
-    const auto ours = skin::identifyLibrary(image);
-    const bool compatible =
-        ours && theirs->machine == ours->machine && theirs->interfaceVersion == ours->interfaceVersion;
-    found = compatible ? Found::oursCompatible : Found::oursOther;
+    return skin::identifyLibrary(asBytes(*bytes)) ? Found::ours : Found::other;
   }
   held = std::move(file);
-  return found;
+  return Found::current;
 }
 
 }  // namespace
@@ -65,23 +61,20 @@ SkinLibraryFile placeSkinLibrary(const std::wstring& path, std::span<const unsig
   if (before == Found::current) return SkinLibraryFile::current;
   if (before == Found::other) return SkinLibraryFile::notOurs;
 
-  // Nothing there, or an older library of ours: the program's own takes its place.
-  held.reset();
+  // Nothing there, or another library of ours: the program's own takes its place.
   replaceWholeFile(path, {reinterpret_cast<const char*>(image.data()), image.size()}, FILE_ATTRIBUTE_HIDDEN);
   // What is there now decides, however the write went: another start of the
-  // program may have placed the library meanwhile.
+  // program may have placed the library meanwhile. Only the program's own bytes
+  // are ever loaded; a library of ours that stays is as foreign as any other.
   switch (examine(path, image, held)) {
     case Found::current:
       return SkinLibraryFile::current;
-    case Found::oursCompatible:
-      return SkinLibraryFile::olderKept;
     case Found::other:
       return SkinLibraryFile::notOurs;
     case Found::nothing:
-    case Found::oursOther:
+    case Found::ours:
       break;
   }
-  held.reset();
   return SkinLibraryFile::notWritten;
 }
 
@@ -102,7 +95,6 @@ HMODULE SkinLoader::library() {
   UniqueFileHandle held;
   switch (placeSkinLibrary(libraryPath_, image_, held)) {
     case SkinLibraryFile::current:
-    case SkinLibraryFile::olderKept:
       break;
     case SkinLibraryFile::notWritten:
       outcome_ = Outcome::notWritten;
@@ -111,8 +103,9 @@ HMODULE SkinLoader::library() {
       outcome_ = Outcome::notOurs;
       return nullptr;
   }
-  // By full path, never through the search order, while the checked file is held.
-  library_ = LoadLibraryExW(libraryPath_.c_str(), nullptr, 0);
+  // By full path while the checked file is held; what it needs in turn from
+  // its own folder and the system's only.
+  library_ = LoadLibraryExW(libraryPath_.c_str(), nullptr, ownFolderAndSystemSearch());
   if (!library_) outcome_ = Outcome::notLoaded;
   return library_;
 }

@@ -2,7 +2,7 @@
 // The skin loader: keeps the program's own skinning library beside it and hands
 // it the program's skin. The skin is how the program looks, never whether it
 // starts: whatever lies at the library's path, the program goes on, skinned
-// only by a library it knows as its own from the file's bytes, before the file
+// only by the very library it carries, compared byte for byte before the file
 // is loaded. UI thread only, during start-up.
 #include <windows.h>
 
@@ -17,17 +17,16 @@ namespace qelvo {
 
 // What is at the library's path once the loader has done what it may.
 enum class SkinLibraryFile {
-  current,     // the library the program carries, found there or written now
-  olderKept,   // an older library of ours that takes our skin, not replaceable
-  notWritten,  // nothing the program may load, and the folder took no file
-  notOurs,     // anything else (another library, a damaged file, a folder): left as it is
+  current,     // the library the program carries, byte for byte, found there or written now
+  notWritten,  // nothing there or another library of ours, and the folder took no file
+  notOurs,     // anything else (another library, a damaged file, a folder, a link): left as it is
 };
 
 // Makes the file at `path` the program's `image` where it may: nothing there,
-// or an older library of ours, is replaced whole (written hidden to a new name
-// beside it and moved into place). A file to load is left open in `held`,
-// readable by others but unchangeable, so that what is loaded is what was
-// checked; `held` is empty otherwise.
+// or another library of ours (an older one, say), is replaced whole (written
+// hidden to a new name beside it and moved into place). The program's own
+// library is left open in `held`, readable by others but unchangeable, so that
+// what is loaded is what was compared; `held` is empty otherwise.
 SkinLibraryFile placeSkinLibrary(const std::wstring& path, std::span<const unsigned char> image,
                                  UniqueFileHandle& held);
 

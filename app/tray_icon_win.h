@@ -45,6 +45,7 @@ class TrayIcon {
   void setTip(std::wstring_view tip);
 
   UINT taskbarCreatedMessage() const { return taskbarCreated_; }
+  HWND owner() const { return owner_; }
 
  private:
   NOTIFYICONDATAW record(HICON icon) const;

@@ -23,6 +23,12 @@ inline constexpr UINT kScriptMessage = WM_APP + 4;
 inline constexpr UINT kHoldRowMessage = WM_APP + 5;
 // The main window -> itself, when it is shown: a notice that waited for that opens.
 inline constexpr UINT kShownMessage = WM_APP + 7;
+// The recorder's hook thread -> the main window: the recording's queue is full,
+// the recording ends (InputRecorder, RecordingSession).
+inline constexpr UINT kRecordingFullMessage = WM_APP + 8;
+// The main window's thread -> the recorder's hook thread, a thread message: the
+// latest press of the button in wParam was on the notification-area icon.
+inline constexpr UINT kLeaveOutPressMessage = WM_APP + 9;
 // The shell -> the main window: the mouse on the notification-area icon
 // (TrayIcon, which names it in the icon's record).
 inline constexpr UINT kTrayCallbackMessage = WM_APP + 100;

@@ -54,13 +54,13 @@ class BareHooks {
   DWORD threadId_ = 0;
 };
 
-// One event each: F24 down or up, or a small relative pointer move.
+// One event each: F24 down or up, or a wheel event that turns nothing (a
+// pointer move with no button down would be passed on without being queued).
 void sendOne(int i, std::vector<double>& took) {
   INPUT in{};
   if (i % 3 == 2) {
     in.type = INPUT_MOUSE;
-    in.mi.dx = (i % 2) ? 1 : -1;
-    in.mi.dwFlags = MOUSEEVENTF_MOVE;
+    in.mi.dwFlags = MOUSEEVENTF_WHEEL;
   } else {
     in.type = INPUT_KEYBOARD;
     in.ki.wVk = VK_F24;

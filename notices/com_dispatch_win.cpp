@@ -18,13 +18,6 @@ Variant Variant::int32(LONG value) {
   return v;
 }
 
-Variant Variant::boolean(bool value) {
-  Variant v;
-  v.v_.vt = VT_BOOL;
-  v.v_.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
-  return v;
-}
-
 Variant Variant::text(std::wstring_view value) {
   const ComFunctions& com = comFunctions();
   Variant v;

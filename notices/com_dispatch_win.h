@@ -52,7 +52,6 @@ class Variant {
   Variant(Variant&& o) noexcept : v_(std::exchange(o.v_, VARIANT{})) {}
 
   static Variant int32(LONG value);
-  static Variant boolean(bool value);
   static Variant text(std::wstring_view value);  // a BSTR
   static Variant bytes(std::string_view value);   // a one-dimensional byte array
 

@@ -4,10 +4,14 @@
 #include <wininet.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "base/gbk_text_win.h"
 #include "base/unique_handle_win.h"
-#include "notices/web_request_win.h"
 #include "platform/system_functions_win.h"
 
 namespace qelvo {
@@ -21,9 +25,15 @@ struct InternetHandleTraits {
 };
 using UniqueInternetHandle = UniqueHandle<InternetHandleTraits>;
 
-}  // namespace
+// The read is one exchange with the server and nothing else of the system's:
+// nothing from or into the cache, no cookie or stored credential, no dialog.
+constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
+                                INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTH | INTERNET_FLAG_NO_UI;
 
-std::string readPageBytes(std::string_view url) {
+// The read itself, blocking, each network step bounded by `timeoutMs`. It stops
+// between pieces once `abandoned` is set.
+std::string fetch(const std::string& url, const PageRequest& how, DWORD timeoutMs,
+                  const std::atomic<bool>& abandoned) {
   const WinInetFunctions& inet = winInetFunctions();
   if (!inet.usable) return {};
   const std::wstring address = widen(url);
@@ -46,28 +56,76 @@ std::string readPageBytes(std::string_view url) {
   if (object.empty()) object = L"/";
 
   UniqueInternetHandle session(
-      inet.InternetOpenW(kPageReadUserAgent, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+      inet.InternetOpenW(how.userAgent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
   if (!session) return {};
+  for (const DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
+                             INTERNET_OPTION_RECEIVE_TIMEOUT})
+    inet.InternetSetOptionW(session.get(), option, &timeoutMs, sizeof timeoutMs);
   UniqueInternetHandle connection(inet.InternetConnectW(session.get(), host, parts.nPort, nullptr, nullptr,
                                                         INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection) return {};
-  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
-                INTERNET_FLAG_NO_UI;
+  DWORD flags = kRequestFlags;
   if (parts.nScheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
-  // The version is named here because the open-by-address call always speaks HTTP/1.1.
-  UniqueInternetHandle request(inet.HttpOpenRequestW(connection.get(), L"GET", object.c_str(), L"HTTP/1.0",
-                                                     nullptr, nullptr, flags, 0));
-  if (!request || !inet.HttpSendRequestW(request.get(), nullptr, 0, nullptr, 0)) return {};
+  UniqueInternetHandle request(inet.HttpOpenRequestW(connection.get(), L"GET", object.c_str(),
+                                                     how.httpVersion.c_str(), nullptr, nullptr, flags, 0));
+  if (!request || !inet.HttpSendRequestW(request.get(), how.headers.c_str(), static_cast<DWORD>(how.headers.size()),
+                                         nullptr, 0))
+    return {};
 
   std::string body;
   char buffer[16384];
-  while (body.size() < kMaxPageBytes) {
+  while (body.size() < kMaxPageBytes && !abandoned) {
     DWORD read = 0;
     const DWORD want = static_cast<DWORD>(std::min(sizeof buffer, kMaxPageBytes - body.size()));
     if (!inet.InternetReadFile(request.get(), buffer, want, &read) || read == 0) break;
     body.append(buffer, read);
   }
   return body;
+}
+
+// What the read's thread and its caller share; the last of the two frees it.
+struct PendingRead {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  std::string body;
+  std::atomic<bool> abandoned = false;
+};
+
+}  // namespace
+
+std::string readPage(std::string_view url, const PageRequest& request, unsigned timeLimitMs) {
+  // On a thread of its own, left to itself when the time is up: no call of the
+  // internet functions returns by a time of ours (a server that sends its head
+  // a byte at a time holds the sending call; under Wine even closing the handle
+  // from another thread does not end a call). Left alone, it ends at the
+  // server's end or its own time-outs, having read no more than the cap.
+  auto pending = std::make_shared<PendingRead>();
+  try {
+    std::thread([pending, url = std::string(url), request, timeLimitMs]() noexcept {
+      try {
+        std::string body = fetch(url, request, timeLimitMs, pending->abandoned);
+        std::lock_guard lock(pending->mutex);
+        pending->body = std::move(body);
+        pending->done = true;
+        pending->ended.notify_all();
+      } catch (...) {
+      }
+    }).detach();
+  } catch (...) {
+    return {};  // no thread, no read
+  }
+  std::unique_lock lock(pending->mutex);
+  if (!pending->ended.wait_for(lock, std::chrono::milliseconds(timeLimitMs), [&] { return pending->done; })) {
+    pending->abandoned = true;
+    return {};
+  }
+  return std::move(pending->body);
+}
+
+std::string readPageBytes(std::string_view url) {
+  // The version is named because the open-by-address call always speaks HTTP/1.1.
+  return readPage(url, PageRequest{L"HTTP/1.0", kPageReadUserAgent, {}});
 }
 
 }  // namespace qelvo

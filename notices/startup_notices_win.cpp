@@ -1,7 +1,6 @@
 #include "notices/startup_notices_win.h"
 
 #include "base/unique_handle_win.h"
-#include "notices/com_dispatch_win.h"
 #include "notices/page_read_win.h"
 #include "notices/page_text.h"
 #include "notices/update_check.h"
@@ -57,8 +56,6 @@ std::shared_ptr<StartupReads> StartupReads::start(HWND window, UINT message, std
 void StartupReads::run(const std::string& updateUrl, const std::string& bannerUrl) {
   if (!updateUrl.empty()) post(kUpdateAnswer, readUpdateAnnouncement(updateUrl) ? 1 : 0);
   if (!bannerUrl.empty()) {
-    // COM only for the banner, kept up across its request and its conversion.
-    ComApartment com;
     std::string text = readBannerText(bannerUrl);
     {
       std::lock_guard lock(mutex_);

@@ -26,7 +26,8 @@ class StartupReads {
   // The wParam of a result message.
   enum Result : WPARAM { kUpdateAnswer = 1, kBannerText = 2 };
 
-  // Starts the worker (COM initialised on it for the banner). It posts `message`
+  // Starts the worker (COM initialised on it for the banner's conversion), whose
+  // reads each end within kPageTimeLimitMs. It posts `message`
   // to the window with kUpdateAnswer and lParam 1 when a new version is announced,
   // else 0; then with kBannerText once takeBannerText has the banner. An empty
   // address skips its read and its message. Null when both addresses are empty

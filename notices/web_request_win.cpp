@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <array>
-
 #include "base/gbk_text_win.h"
 #include "base/text_bytes.h"
 #include "notices/com_dispatch_win.h"
@@ -11,30 +9,21 @@
 namespace qelvo {
 namespace {
 
-constexpr LONG kTimeoutMs = 15000;
 constexpr LONG kAdTypeBinary = 1;
 constexpr LONG kAdTypeText = 2;
 constexpr LONG kAdReadAll = -1;
 
 using M = DispatchKind;
 
-// Each line is split at its first colon; the value keeps its leading blank and,
-// for the Referer, every colon of the address.
-void setDefaultHeaders(IDispatch* request, std::string_view url) {
-  const std::array<std::string, 5> lines{
-      "Referer: " + std::string(url),
-      "Accept-Language: zh-cn",
-      "User-Agent: Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1)",
-      "Accept: image/jpeg, application/x-ms-application, image/gif, application/xaml+xml, "
-      "image/pjpeg, application/x-ms-xbap, application/x-shockwave-flash, "
-      "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*",
-      "Content-Type: application/x-www-form-urlencoded"};
-  for (const std::string& line : lines) {
-    const size_t colon = line.find(':');
-    const Variant name = Variant::text(widen(std::string_view(line).substr(0, colon)));
-    const Variant value = Variant::text(widen(std::string_view(line).substr(colon + 1)));
-    callByName(request, L"SetRequestHeader", M::method, {&name, &value});
-  }
+PageRequest bannerRequest(std::string_view url) {
+  std::wstring headers = L"Referer: " + widen(url) + L"\r\n";
+  headers +=
+      L"Accept-Language: zh-cn\r\n"
+      L"Accept: image/jpeg, application/x-ms-application, image/gif, application/xaml+xml, "
+      L"image/pjpeg, application/x-ms-xbap, application/x-shockwave-flash, "
+      L"application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*\r\n"
+      L"Content-Type: application/x-www-form-urlencoded\r\n";
+  return {L"HTTP/1.1", L"Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 5.1)", std::move(headers)};
 }
 
 UINT codePageOf(std::string_view charset) {
@@ -89,25 +78,7 @@ Bytes convertByCodePages(std::string_view data, std::string_view fromCharset, st
 
 }  // namespace
 
-Bytes sendWebRequest(std::string_view url) {
-  ComApartment com;
-  ComPtr<IDispatch> request = createByProgId(
-      {L"WinHttp.WinHttpRequest.5.1", L"MSXML2.ServerXMLHTTP.6.0", L"MSXML2.ServerXMLHTTP.5.0"});
-  if (!request) return {};
-  IDispatch* r = request.get();
-  const Variant timeout = Variant::int32(kTimeoutMs);
-  callByName(r, L"SetTimeouts", M::method, {&timeout, &timeout, &timeout, &timeout});
-  const Variant get = Variant::text(L"GET");
-  const Variant address = Variant::text(widen(url));
-  const Variant synchronous = Variant::boolean(false);
-  callByName(r, L"Open", M::method, {&get, &address, &synchronous});
-  setDefaultHeaders(r, url);
-  const Variant emptyBody = Variant::text(L"");
-  callByName(r, L"Send", M::method, {&emptyBody});
-  Variant body;
-  callByName(r, L"ResponseBody", M::get, {}, &body);
-  return bytesOf(*body, kMaxPageBytes);
-}
+Bytes sendWebRequest(std::string_view url) { return readPage(url, bannerRequest(url)); }
 
 Bytes convertCharset(std::string_view data, std::string_view fromCharset, std::string_view toCharset) {
   if (data.empty()) return {};

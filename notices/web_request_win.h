@@ -1,20 +1,20 @@
 #pragma once
-// One synchronous GET through the system's COM HTTP request object, and the
-// UTF-8 -> GBK re-encoding of its body through the COM stream object.
-#include <cstddef>
+// The banner's GET, with the default header block, and the UTF-8 -> GBK
+// re-encoding of its body through the COM stream object.
 #include <string>
 #include <string_view>
+
+#include "notices/page_read_win.h"
 
 namespace qelvo {
 
 // Raw bytes (a page body, a conversion result) held in a std::string.
 using Bytes = std::string;
 
-// No page body is read beyond this: a hostile server cannot exhaust memory.
-inline constexpr size_t kMaxPageBytes = 4u << 20;
-
-// The response body whatever the status; empty when no request object exists or
-// the request fails. COM is initialised and uninitialised around the call.
+// The response body whatever the status, as readPage gives it (at most
+// kMaxPageBytes, within kPageTimeLimitMs); empty when the request fails. Read
+// through the internet functions in pieces rather than by the COM request
+// objects, which take in the whole body before they hand over any of it.
 Bytes sendWebRequest(std::string_view url);
 
 // The data re-encoded from one named character set to another by "Adodb.Stream";

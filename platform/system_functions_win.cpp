@@ -13,7 +13,7 @@ HMODULE loadSystemLibrary(const wchar_t* dllName) noexcept {
     std::wstring path(folder, length);
     path += L'\\';
     path += dllName;
-    return LoadLibraryW(path.c_str());
+    return LoadLibraryExW(path.c_str(), nullptr, ownFolderAndSystemSearch());
   } catch (...) {
     return nullptr;
   }
@@ -49,6 +49,7 @@ WinInetFunctions bindWinInetFunctions() {
   SystemFunctionBinder wininet(L"wininet.dll");
   QELVO_BIND(wininet, f, InternetCrackUrlW);
   QELVO_BIND(wininet, f, InternetOpenW);
+  QELVO_BIND(wininet, f, InternetSetOptionW);
   QELVO_BIND(wininet, f, InternetConnectW);
   QELVO_BIND(wininet, f, HttpOpenRequestW);
   QELVO_BIND(wininet, f, HttpSendRequestW);
@@ -71,6 +72,16 @@ ShellFunctions bindShellFunctions() {
 
 #undef QELVO_BIND
 
+// Windows 8 has it, and Windows 7 with the update that brought the
+// LOAD_LIBRARY_SEARCH_* flags: where it is, those flags are understood.
+using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+SetDefaultDllDirectoriesFunction setDefaultDllDirectories() {
+  const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+  return kernel32 ? reinterpret_cast<SetDefaultDllDirectoriesFunction>(
+                        reinterpret_cast<void*>(GetProcAddress(kernel32, "SetDefaultDllDirectories")))
+                  : nullptr;
+}
+
 }  // namespace
 
 SystemFunctionBinder::SystemFunctionBinder(const wchar_t* dllName) noexcept
@@ -91,6 +102,15 @@ const WinInetFunctions& winInetFunctions() {
 const ShellFunctions& shellFunctions() {
   static const ShellFunctions functions = bindShellFunctions();
   return functions;
+}
+
+bool searchSystemFolderOnly() {
+  const auto setDefault = setDefaultDllDirectories();
+  return setDefault && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+DWORD ownFolderAndSystemSearch() {
+  return setDefaultDllDirectories() ? LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32 : 0;
 }
 
 BOOL WINAPI shellNotifyIcon(DWORD message, PNOTIFYICONDATAW data) {

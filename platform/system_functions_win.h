@@ -17,7 +17,8 @@
 namespace qelvo {
 
 // Binds functions of one DLL of the system folder, loaded by full path (never
-// through the search order, which starts at the program's own folder).
+// through the search order, which starts at the program's own folder), its
+// dependencies from the system folder too.
 class SystemFunctionBinder {
  public:
   explicit SystemFunctionBinder(const wchar_t* dllName) noexcept;
@@ -58,6 +59,7 @@ struct WinInetFunctions {  // wininet.dll
   bool usable = false;
   decltype(&::InternetCrackUrlW) InternetCrackUrlW = nullptr;
   decltype(&::InternetOpenW) InternetOpenW = nullptr;
+  decltype(&::InternetSetOptionW) InternetSetOptionW = nullptr;
   decltype(&::InternetConnectW) InternetConnectW = nullptr;
   decltype(&::HttpOpenRequestW) HttpOpenRequestW = nullptr;
   decltype(&::HttpSendRequestW) HttpSendRequestW = nullptr;
@@ -82,5 +84,17 @@ const ShellFunctions& shellFunctions();
 
 // The shell's Shell_NotifyIconW through its table; FALSE when the shell cannot be loaded.
 BOOL WINAPI shellNotifyIcon(DWORD message, PNOTIFYICONDATAW data);
+
+// From now on every DLL the process loads by name, for itself or for a system
+// library, comes from the system folder only, never from the program's folder
+// or the current one, where anyone may have dropped a file of that name. False
+// where the system has no such setting (Windows 7 without its update): the
+// search stays as it was.
+bool searchSystemFolderOnly();
+
+// The LoadLibraryExW flags that load a DLL given by its full path with its own
+// dependencies from its folder and the system folder only; 0 where the system
+// lacks them (then the search stays as it was).
+DWORD ownFolderAndSystemSearch();
 
 }  // namespace qelvo

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace qelvo {
 
@@ -31,31 +32,33 @@ std::string colourText(uint32_t colour) {
 
 std::string position(int32_t x, int32_t y) { return "(" + number(x) + ", " + number(y) + ")"; }
 
+std::string quoted(std::string_view text) { return "“" + std::string(text) + "”"; }
+
 // What is missing or wrong, for a line that does nothing although it begins like a form.
 std::string faultText(const RecognisedLine& step) {
   switch (step.fault) {
     case LineFault::None:
       return "";
-    case LineFault::MissingMembers:
-      switch (step.form) {
-        case LineForm::Hold:
-          return "按住一行缺少键名后的“键”和秒数";
-        case LineForm::Tap:
-          return "按键盘一行缺少键名";
-        case LineForm::Delay:
-          return "延时一行缺少“时”后的毫秒数";
-        case LineForm::Move:
-          return "鼠标移动一行缺少“(”后的坐标";
-        case LineForm::Click:
-        case LineForm::None:
-          break;
-      }
-      return "这一行缺少它的格式要求的部分";
+    case LineFault::MissingKeyName:
+      return step.kind == LineKind::Hold ? "“按住”后面缺少键名、“键”和秒数" : "“按键盘”后面缺少键名";
+    case LineFault::MissingSeconds:
+      return step.keyName.empty() ? "“键”前面缺少键名，后面缺少秒数" : "“键”后面缺少秒数";
+    case LineFault::MissingTimeWord:
+      return "“延”后面缺少“时”，读不到毫秒数";
+    case LineFault::MissingMilliseconds:
+      return "“时”后面缺少毫秒数";
+    case LineFault::MissingBracket:
+      return "缺少半角括号“(”，读不到坐标";
+    case LineFault::MissingCoordinates:
+      return "“(”后面缺少坐标";
     case LineFault::UnknownKey:
-      return "不认识键名“" + step.keyName + "”（Home 和 End 是本程序的热键，不能用作键名）";
+      if (step.keyName.empty()) return "“键”前面缺少键名";
+      return "不认识键名" + quoted(step.keyName) + "（Home 和 End 是本程序的热键，不能用作键名）";
     case LineFault::NotModifier:
-      return "组合键“" + step.keyName + "”中，最后一个键前面只能是 Ctrl、Alt、Shift、Win";
+      return "组合键" + quoted(step.keyName) + "中，最后一个键前面只能是 Ctrl、Alt、Shift、Win";
     case LineFault::MissingKeyWord:
+      if (step.kind == LineKind::Hold) return "键名后面缺少“键”字，读不到秒数";
+      if (step.kind == LineKind::Tap) return "键名后面缺少“键”字（读到的键名" + quoted(step.keyName) + "不认识）";
       return "键名后面缺少“键”字";
     case LineFault::MissingButton:
       return "缺少鼠标按键：应为左键或右键";
@@ -77,17 +80,38 @@ std::string faultText(const RecognisedLine& step) {
   return "";
 }
 
+std::string badCoordinatesText(CoordinatesFault fault) {
+  switch (fault) {
+    case CoordinatesFault::None:
+      break;
+    case CoordinatesFault::Empty:
+      return "“(”后面缺少坐标";
+    case CoordinatesFault::NoComma:
+      return "坐标中缺少分开 x 和 y 的半角逗号“,”";
+    case CoordinatesFault::FullWidthComma:
+      return "x 和 y 之间要用半角逗号“,”，不能用全角逗号“，”";
+    case CoordinatesFault::NoY:
+      return "逗号“,”后面缺少 y 坐标";
+  }
+  return "";
+}
+
 std::string actionText(const RecognisedLine& step) {
   switch (step.kind) {
     case LineKind::None:
       return "";
-    case LineKind::Hold:
+    case LineKind::Hold: {
+      const int32_t wait = holdWaitMilliseconds(step.seconds);
+      if (wait <= 0) return "按下 " + step.keyName + " 后不等待，随即松开";
+      if (wait != int64_t{step.seconds} * 1000) return "按住 " + step.keyName + " " + number(wait) + " 毫秒后松开";
       return "按住 " + step.keyName + " " + number(step.seconds) + " 秒后松开";
+    }
     case LineKind::Tap:
       return "按下并松开 " + step.keyName;
     case LineKind::Click:
       return "在鼠标所在处单击" + std::string(buttonWord(step.button));
     case LineKind::Delay:
+      if (step.milliseconds < 0) return "不等待（毫秒数为负）";
       return "等待 " + number(step.milliseconds) + " 毫秒";
     case LineKind::Move:
       return "把鼠标移到屏幕坐标 " + position(step.x, step.y);
@@ -117,15 +141,65 @@ std::string actionText(const RecognisedLine& step) {
   return "";
 }
 
+// Where what a run uses of a number of the five is not what is written.
+std::vector<std::string> numberNotes(const RecognisedLine& step) {
+  std::vector<std::string> notes;
+  const auto note = [&](size_t i, std::string_view what, int32_t used) {
+    if (i >= step.numbers.size()) return;
+    const WrittenNumber& written = step.numbers[i];
+    if (written.text.empty()) {
+      notes.push_back(std::string(what) + "没有写数字，按 0 算");
+    } else if (written.wrapped) {
+      notes.push_back(std::string(what) + quoted(written.text) + "超出 32 位整数，运行时按 " + number(used) + " 算");
+    }
+  };
+  switch (step.kind) {
+    case LineKind::Hold: {
+      note(0, "秒数", step.seconds);
+      const int64_t exact = int64_t{step.seconds} * 1000;
+      const int32_t wait = holdWaitMilliseconds(step.seconds);
+      if (wait != exact) {
+        notes.push_back(number(step.seconds) + " 秒即 " + std::to_string(exact) + " 毫秒，超出 32 位整数，运行时按 " +
+                        number(wait) + " 毫秒算" + (wait <= 0 ? "，不等待" : ""));
+      }
+      break;
+    }
+    case LineKind::Delay:
+      note(0, "毫秒数", step.milliseconds);
+      break;
+    case LineKind::Move:
+      note(0, "x 坐标", step.x);
+      note(1, "y 坐标", step.y);
+      break;
+    default:
+      break;
+  }
+  return notes;
+}
+
+std::string unreadText(const RecognisedLine& step) {
+  std::string text;
+  for (const std::string& piece : step.unread) text += (text.empty() ? "" : "、") + quoted(piece);
+  return text.empty() ? "" : "运行时不读" + text;
+}
+
 }  // namespace
 
 LineReading describeStep(const RecognisedLine& step) {
   if (step.kind == LineKind::None) return {LineStatus::NoForm, "这一行不属于任何格式，运行时不做任何事"};
-  if (step.fault != LineFault::None) return {LineStatus::Malformed, faultText(step) + std::string(kDoesNothing)};
-  if (step.kind == LineKind::Move && step.badCoordinates) {
-    return {LineStatus::Malformed, "坐标写得不对：运行时提示“脚本中存在错误的坐标值”，不移动鼠标"};
+  const std::string unread = unreadText(step);
+  if (step.fault != LineFault::None) {
+    return {LineStatus::Malformed, faultText(step) + (unread.empty() ? std::string(kDoesNothing)
+                                                                      : "；" + unread + "，不做任何事")};
   }
-  return {LineStatus::OfAForm, actionText(step)};
+  LineReading reading{LineStatus::OfAForm, actionText(step)};
+  if (step.kind == LineKind::Move && step.badCoordinates != CoordinatesFault::None) {
+    reading = {LineStatus::Malformed, badCoordinatesText(step.badCoordinates) +
+                                          "，运行时提示“脚本中存在错误的坐标值”，不移动鼠标"};
+  }
+  for (const std::string& note : numberNotes(step)) reading.text += "；" + note;
+  if (!unread.empty()) reading.text += "；" + unread;
+  return reading;
 }
 
 LineReading readLine(std::string_view gbkLine) { return describeStep(recogniseLine(gbkLine)); }

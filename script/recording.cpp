@@ -69,6 +69,9 @@ struct OpenInput {
   // A modifier already folded into a chord tap: its release writes nothing,
   // and it is written as pressed only if something else needs it held.
   bool inChord = false;
+  // A modifier let go before the key it holds: if that key's release comes
+  // soon, with nothing else between, the three are one chord tap.
+  std::optional<int64_t> releasedAt;
   std::vector<Point> path;  // a button's pointer moves since it went down
 };
 
@@ -109,9 +112,13 @@ class Folder {
     lines_.push_back({microseconds, std::move(text)});
   }
 
-  bool isDown(int32_t key) const {
-    return std::find(pressedKeys_.begin(), pressedKeys_.end(), key) != pressedKeys_.end() ||
-           std::any_of(open_.begin(), open_.end(), [&](const OpenInput& o) { return !o.isButton && o.key == key; });
+  std::vector<OpenInput>::iterator openKey(int32_t key) {
+    return std::find_if(open_.begin(), open_.end(),
+                        [&](const OpenInput& o) { return !o.isButton && o.key == key && !o.releasedAt; });
+  }
+
+  bool isDown(int32_t key) {
+    return std::find(pressedKeys_.begin(), pressedKeys_.end(), key) != pressedKeys_.end() || openKey(key) != open_.end();
   }
 
   void keyDown(const InputEvent& e) {
@@ -127,12 +134,12 @@ class Folder {
     }
     if (isDown(key)) return;  // auto-repeat
     closeWheel();
-    // Modifiers wait together for the key they may join; anything else held
-    // open is written as pressed first.
-    const bool onlyModifiersOpen = std::all_of(open_.begin(), open_.end(), [](const OpenInput& o) {
-      return !o.isButton && isModifierKey(o.key);
+    // Modifiers still held wait together for the key they may join; anything
+    // else held open is written as pressed first.
+    const bool chordMayGrow = std::all_of(open_.begin(), open_.end(), [](const OpenInput& o) {
+      return !o.isButton && isModifierKey(o.key) && !o.releasedAt;
     });
-    if (!onlyModifiersOpen) writeOpen(e.microseconds);
+    if (!chordMayGrow) writeOpen(e.microseconds);
     OpenInput opened;
     opened.key = key;
     opened.down = {e.microseconds, e.x, e.y};
@@ -143,16 +150,23 @@ class Folder {
     const int32_t key = lineKeyCode(e.virtualKey);
     if (key == kHomeKey || key == kEndKey) return;
     std::erase(unnamedDown_, key);
-    const auto open = std::find_if(open_.begin(), open_.end(),
-                                   [&](const OpenInput& o) { return !o.isButton && o.key == key; });
+    const auto open = openKey(key);
     if (open != open_.end()) {
-      if (open->inChord) {
+      const bool last = open + 1 == open_.end();
+      const bool soon = e.microseconds - open_.back().down.microseconds <= kTogetherMicroseconds;
+      if (!last && soon) {
+        // A modifier (only modifiers come before the last key).
+        open->releasedAt = e.microseconds;
+        return;
+      }
+      if (last && open->inChord) {
         open_.erase(open);
         return;
       }
-      if (open + 1 == open_.end() && e.microseconds - open->down.microseconds <= kTogetherMicroseconds) {
+      if (last && soon) {
         writeTap(*open);
         open_.pop_back();
+        std::erase_if(open_, [](const OpenInput& o) { return o.releasedAt.has_value(); });
         return;
       }
     } else if (std::find(pressedKeys_.begin(), pressedKeys_.end(), key) == pressedKeys_.end()) {
@@ -176,19 +190,31 @@ class Folder {
     write(tapped.down.microseconds, buildTapLine(name));
   }
 
-  // Everything held open is written as pressed, in the order it went down.
+  // Everything held open is written as pressed, in the order it went down; a
+  // modifier kept from a chord goes down with the first key that needs it. Then
+  // the modifiers let go early are written as released, in their order.
   void writeOpen(int64_t now) {
     std::vector<OpenInput> open = std::move(open_);
     open_.clear();
-    for (OpenInput& o : open) {
+    const auto fresh = std::find_if(open.begin(), open.end(), [](const OpenInput& o) { return !o.inChord; });
+    const int64_t chordKeptUntil = fresh != open.end() ? fresh->down.microseconds : now;
+    std::vector<const OpenInput*> released;
+    for (const OpenInput& o : open) {
       if (!o.isButton) {
-        write(o.inChord ? now : o.down.microseconds, keyLine("按下", o.key));
-        pressedKeys_.push_back(o.key);
+        write(o.inChord ? chordKeptUntil : o.down.microseconds, keyLine("按下", o.key));
+        if (o.releasedAt) {
+          released.push_back(&o);
+        } else {
+          pressedKeys_.push_back(o.key);
+        }
         continue;
       }
       writePress(o.button, o.down);
       for (const Point& p : o.path) followPath(p);
     }
+    std::stable_sort(released.begin(), released.end(),
+                     [](const OpenInput* a, const OpenInput* b) { return *a->releasedAt < *b->releasedAt; });
+    for (const OpenInput* o : released) write(*o->releasedAt, keyLine("松开", o->key));
   }
 
   void writePress(MouseButton button, const Point& at) {

@@ -19,12 +19,6 @@ constexpr std::string_view kBadCoordinatesMessage = "脚本中存在错误的坐
 // A colour wait looks at its pixel this often.
 constexpr int32_t kColourLookEveryMilliseconds = 10;
 
-// Seconds x 1000 in double, cut to 64 bits, of which the low 32 are the wait.
-int32_t holdMilliseconds(int32_t seconds) {
-  const auto wide = static_cast<int64_t>(static_cast<double>(seconds) * 1000.0);
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
-}
-
 // The lines a run has recognised, by their text. A row is read afresh each time
 // a pass reaches it but recognised again only when its text is not the one its
 // slot holds: between two injected keys, with the caches emptied by the system
@@ -194,7 +188,7 @@ void ScriptRunner::executeLine(const RecognisedLine& step, const KeyName* key) {
         // A name beyond the 55 or a chord: the keys with their own flags, held
         // as the modifiers are, then let go the last first.
         pressChord(step.chord);
-        input_.waitPumping(holdMilliseconds(step.seconds));
+        input_.waitPumping(holdWaitMilliseconds(step.seconds));
         releaseChord(step.chord);
       }
       return;
@@ -213,7 +207,7 @@ void ScriptRunner::executeLine(const RecognisedLine& step, const KeyName* key) {
       input_.waitPumping(step.milliseconds);
       return;
     case LineKind::Move:
-      if (step.badCoordinates) {
+      if (step.badCoordinates != CoordinatesFault::None) {
         messages_.show(kBadCoordinatesMessage);
       } else {
         input_.moveCursor(step.x, step.y);
@@ -258,7 +252,7 @@ void ScriptRunner::holdKey(const KeyName& key, int32_t seconds) {
   const PressedInput held{false, key.code, false};
   pressed_.push_back(held);
   input_.keyDown(key.code, key.holdExtended);
-  input_.waitPumping(holdMilliseconds(seconds));
+  input_.waitPumping(holdWaitMilliseconds(seconds));
   input_.keyUp(key.code, false);
   forget(held);
 }

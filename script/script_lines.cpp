@@ -90,53 +90,6 @@ void deleteSelectedLine(ScriptList& list) {
 
 namespace {
 
-// The five forms exactly as a program that knows only them reads a line.
-RecognisedLine recogniseFirstForms(std::string_view line) {
-  RecognisedLine r;
-  if (likeMatch("按住*", line)) {
-    r.form = LineForm::Hold;
-    const auto p = splitText(line, "住");
-    if (p.size() < 2) return r;
-    const auto q = splitText(p[1], "键");
-    if (q.size() < 2) return r;
-    r.keyName = q[0];
-    r.seconds = leadingInt(q[1]);
-  } else if (likeMatch("按键盘*", line)) {
-    r.form = LineForm::Tap;
-    const auto p = splitText(line, "盘");
-    if (p.size() < 2) return r;
-    const auto q = splitText(p[1], "键");
-    if (q.empty()) return r;
-    r.keyName = q[0];
-  } else if (likeMatch("单*", line)) {
-    r.form = LineForm::Click;
-    r.button = likeMatch("*左键*", line) ? MouseButton::Left : MouseButton::Right;
-  } else if (likeMatch("延*", line)) {
-    r.form = LineForm::Delay;
-    const auto p = splitText(line, "时");
-    if (p.size() < 2) return r;
-    const auto q = splitText(p[1], "毫");
-    if (q.empty()) return r;
-    r.milliseconds = leadingInt(q[0]);
-  } else if (likeMatch("鼠*", line)) {
-    r.form = LineForm::Move;
-    const auto p = splitText(line, "(");
-    if (p.size() < 2) return r;
-    const auto q = splitText(p[1], ",");
-    if (q.size() < 2) {
-      r.badCoordinates = true;
-    } else {
-      r.x = leadingInt(q[0]);
-      r.y = leadingInt(q[1]);
-    }
-  } else {
-    return r;
-  }
-  r.complete = true;
-  return r;
-}
-
-
 // The names beyond the 55 that the new forms and the chords accept. Home and End
 // are left out: they are the program's own keys.
 struct MoreKeyName {
@@ -359,16 +312,173 @@ void readText(std::string_view rest, RecognisedLine& r) {
   if (rest.empty()) r.fault = LineFault::EmptyText;
 }
 
+constexpr std::string_view kHoldOpening = "按住";
+constexpr std::string_view kTapOpening = "按键盘";
+constexpr std::string_view kKeyWord = "键";
+
+// White space and ideographic spaces (A1 A1) only.
+bool isBlank(std::string_view text) {
+  for (size_t i = 0; i < text.size(); i += gbkCharLength(text, i)) {
+    if (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r') || text.substr(i, 2) == "\xA1\xA1") continue;
+    return false;
+  }
+  return true;
+}
+
+// Notes text of the line that a run skips, less the form's own words at that
+// place: at its start, or else at its end (秒 after 1 and after 1.5 alike).
+void noteUnread(RecognisedLine& r, std::string_view text, std::string_view formWords = {}) {
+  if (!formWords.empty()) {
+    if (startsWith(text, formWords)) {
+      text.remove_prefix(formWords.size());
+    } else if (const std::optional<std::string_view> before = withoutLast(text, formWords)) {
+      text = *before;
+    }
+  }
+  if (!isBlank(text)) r.unread.emplace_back(text);
+}
+
+// leadingInt of a member that starts `at` bytes into the line, noted as written.
+// A member ends at a separator, which is no digit, so the run stops reading
+// the line where it stops reading the member: `end`.
+int32_t readNumber(RecognisedLine& r, std::string_view member, size_t at, size_t& end) {
+  const LeadingNumber n = readLeadingInt(member);
+  r.numbers.push_back({std::string(member.substr(n.begin, n.end - n.begin)), n.wrapped});
+  end = at + n.end;
+  return n.value;
+}
+
+// A click reads its 单 and whether 左键 stands anywhere in the line.
+void noteUnreadOfClick(std::string_view line, RecognisedLine& r) {
+  std::string_view rest = line.substr(std::string_view("单").size());
+  const std::string_view button = r.button == MouseButton::Left ? "左键" : "右键";
+  const std::vector<size_t> places = wordPlaces(rest, button);
+  if (places.empty()) {
+    if (startsWith(rest, "机鼠标")) rest.remove_prefix(std::string_view("机鼠标").size());
+    noteUnread(r, rest, "一次");
+    return;
+  }
+  noteUnread(r, rest.substr(0, places[0]), "机鼠标");
+  noteUnread(r, rest.substr(places[0] + button.size()), "一次");
+}
+
+CoordinatesFault coordinatesFault(std::string_view coordinates) {
+  if (coordinates.empty()) return CoordinatesFault::Empty;
+  // With fewer than two members, a "," can only be the last character.
+  if (!wordPlaces(coordinates, ",").empty()) return CoordinatesFault::NoY;
+  if (!wordPlaces(coordinates, "，").empty()) return CoordinatesFault::FullWidthComma;
+  return CoordinatesFault::NoComma;
+}
+
+// The five forms exactly as a program that knows only them reads a line, and
+// what of it that reading skips. Members are cut at separators found at
+// character boundaries, so a member's place in the line is the sum of the
+// members and separators before it.
+RecognisedLine recogniseFirstForms(std::string_view line) {
+  RecognisedLine r;
+  if (likeMatch("按住*", line)) {
+    r.form = LineForm::Hold;
+    const auto p = splitText(line, "住");
+    if (p.size() < 2 || p[1].empty()) {
+      r.fault = LineFault::MissingKeyName;
+      noteUnread(r, line.substr(kHoldOpening.size()));  // from a second 住 on
+      return r;
+    }
+    const auto q = splitText(p[1], "键");
+    r.keyName = q[0];
+    if (q.size() < 2) {
+      r.fault = q[0].size() < p[1].size() ? LineFault::MissingSeconds : LineFault::MissingKeyWord;
+      noteUnread(r, line.substr(kHoldOpening.size() + p[1].size()));
+      return r;
+    }
+    size_t end = 0;
+    r.seconds = readNumber(r, q[1], kHoldOpening.size() + q[0].size() + kKeyWord.size(), end);
+    noteUnread(r, line.substr(end), "秒");
+  } else if (likeMatch("按键盘*", line)) {
+    r.form = LineForm::Tap;
+    const auto p = splitText(line, "盘");
+    if (p.size() < 2 || p[1].empty()) {
+      r.fault = LineFault::MissingKeyName;
+      noteUnread(r, line.substr(kTapOpening.size()));
+      return r;
+    }
+    const auto q = splitText(p[1], "键");
+    r.keyName = q[0];
+    const size_t nameEnd = kTapOpening.size() + q[0].size();
+    noteUnread(r, line.substr(q[0].size() < p[1].size() ? nameEnd + kKeyWord.size() : nameEnd), "一次");
+  } else if (likeMatch("单*", line)) {
+    r.form = LineForm::Click;
+    r.button = likeMatch("*左键*", line) ? MouseButton::Left : MouseButton::Right;
+    noteUnreadOfClick(line, r);
+  } else if (likeMatch("延*", line)) {
+    r.form = LineForm::Delay;
+    const auto p = splitText(line, "时");
+    if (p.size() < 2) {
+      r.fault = p[0].size() == line.size() ? LineFault::MissingTimeWord : LineFault::MissingMilliseconds;
+      return r;
+    }
+    const size_t millisecondsAt = p[0].size() + std::string_view("时").size();
+    if (p[1].empty()) {
+      r.fault = LineFault::MissingMilliseconds;
+      noteUnread(r, line.substr(millisecondsAt));
+      return r;
+    }
+    const auto q = splitText(p[1], "毫");
+    noteUnread(r, std::string_view(p[0]).substr(std::string_view("延").size()));
+    size_t end = 0;
+    r.milliseconds = readNumber(r, q[0], millisecondsAt, end);
+    noteUnread(r, line.substr(end), "毫秒");
+  } else if (likeMatch("鼠*", line)) {
+    r.form = LineForm::Move;
+    const auto p = splitText(line, "(");
+    if (p.size() < 2) {
+      r.fault = p[0].size() == line.size() ? LineFault::MissingBracket : LineFault::MissingCoordinates;
+      return r;
+    }
+    noteUnread(r, std::string_view(p[0]).substr(std::string_view("鼠").size()), "标移动到屏幕坐标");
+    const size_t xAt = p[0].size() + 1;
+    const auto q = splitText(p[1], ",");
+    if (q.size() < 2) {
+      r.badCoordinates = coordinatesFault(p[1]);
+      noteUnread(r, line.substr(xAt + p[1].size()));
+    } else {
+      size_t xEnd = 0;
+      size_t yEnd = 0;
+      r.x = readNumber(r, q[0], xAt, xEnd);
+      noteUnread(r, line.substr(xEnd, xAt + q[0].size() - xEnd));
+      r.y = readNumber(r, q[1], xAt + q[0].size() + 1, yEnd);
+      noteUnread(r, line.substr(yEnd), ")");
+    }
+  } else {
+    return r;
+  }
+  r.complete = true;
+  return r;
+}
+
 // A tap or hold line whose key the five's extraction does not know. Names such as
 // 小键盘7 hold the words that extraction cuts at, so the name here runs from the
 // form's first words to the line's last 键; a hold's seconds follow that 键.
 void readNewKeyName(std::string_view line, RecognisedLine& r) {
-  const std::string_view rest = line.substr(std::string_view(r.kind == LineKind::Hold ? "按住" : "按键盘").size());
-  const std::vector<size_t> keyWords = wordPlaces(rest, "键");
+  const size_t nameAt = (r.kind == LineKind::Hold ? kHoldOpening : kTapOpening).size();
+  const std::string_view rest = line.substr(nameAt);
+  const std::vector<size_t> keyWords = wordPlaces(rest, kKeyWord);
   const std::string_view name = keyWords.empty() ? rest : rest.substr(0, keyWords.back());
   r.keyName = name;
-  if (r.kind == LineKind::Hold) r.seconds = leadingInt(rest.substr(name.size() + std::string_view("键").size()));
+  r.unread.clear();
+  r.numbers.clear();
   r.fault = readChord(name, r.chord);
+  // A tap without 键 took the whole rest for its name.
+  if (r.fault == LineFault::UnknownKey && keyWords.empty()) r.fault = LineFault::MissingKeyWord;
+  if (r.fault != LineFault::None) return;
+  const size_t afterName = nameAt + name.size() + (keyWords.empty() ? 0 : kKeyWord.size());
+  if (r.kind == LineKind::Hold) {
+    size_t end = 0;
+    r.seconds = readNumber(r, line.substr(afterName), afterName, end);
+    noteUnread(r, line.substr(end), "秒");
+  } else {
+    noteUnread(r, line.substr(afterName), "一次");
+  }
 }
 
 // The forms beyond the five, by the words they begin with; none of those words
@@ -439,26 +549,25 @@ RecognisedLine recogniseLine(std::string_view line) {
     case LineForm::Hold:
     case LineForm::Tap:
       r.kind = r.form == LineForm::Hold ? LineKind::Hold : LineKind::Tap;
-      if (!r.complete) {
-        r.fault = LineFault::MissingMembers;
-      } else if (findKey(r.keyName) == nullptr) {
-        // Beyond the 55 names: a new name or a chord; the five's own keys keep their road.
-        readNewKeyName(line, r);
-      }
+      // Beyond the 55 names: a new name or a chord; the five's own keys keep their road.
+      if (r.complete && findKey(r.keyName) == nullptr) readNewKeyName(line, r);
       return r;
     case LineForm::Click:
       r.kind = LineKind::Click;
       return r;
     case LineForm::Delay:
       r.kind = LineKind::Delay;
-      if (!r.complete) r.fault = LineFault::MissingMembers;
       return r;
     case LineForm::Move:
       r.kind = LineKind::Move;
-      if (!r.complete) r.fault = LineFault::MissingMembers;
       return r;
   }
   return r;
+}
+
+int32_t holdWaitMilliseconds(int32_t seconds) {
+  const auto wide = static_cast<int64_t>(static_cast<double>(seconds) * 1000.0);
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
 }
 
 }  // namespace qelvo

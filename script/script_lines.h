@@ -87,10 +87,16 @@ enum class LineKind {
 // Why a line of a known kind does nothing when run.
 enum class LineFault {
   None,
-  MissingMembers,      // one of the five without a member its extraction needs
+  // One of the five without a member its extraction needs:
+  MissingKeyName,      // nothing after 按住 or 按键盘 (or a second 住 or 盘 at once)
+  MissingSeconds,      // a hold's 键 with nothing after it
+  MissingTimeWord,     // a delay without 时
+  MissingMilliseconds, // a delay's 时 with nothing after it
+  MissingBracket,      // a move without "("
+  MissingCoordinates,  // a move's "(" with nothing after it
   UnknownKey,          // a key name no table knows (Home and End among them)
   NotModifier,         // a chord member before its last key that is no modifier
-  MissingKeyWord,      // a key line without its closing 键
+  MissingKeyWord,      // a key line without the 键 after its name
   MissingButton,       // a button line naming no button
   BadNotches,          // a wheel's notches not a whole number from 1 to 1000
   MissingTo,           // a random wait without 到 between its two times
@@ -106,6 +112,22 @@ struct KeyStroke {
   int32_t code = 0;
   bool extended = false;
   bool operator==(const KeyStroke&) const = default;
+};
+
+// Why a move line's coordinates are bad: the run says so and moves nothing.
+enum class CoordinatesFault {
+  None,
+  Empty,           // a second "(" right after the first
+  NoComma,         // no "," between x and y
+  FullWidthComma,  // "，" where "," belongs
+  NoY,             // nothing after the ","
+};
+
+// A number of the five as written, for a reader to tell when a run uses
+// another value.
+struct WrittenNumber {
+  std::string text;      // sign and digits as written; empty when no digit (the run takes 0)
+  bool wrapped = false;  // outside 32 bits: the run takes it modulo 2^32
 };
 
 // The most notches one wheel line turns.
@@ -124,7 +146,7 @@ struct RecognisedLine {
   // Click (左键 written or not), ButtonPress, ButtonRelease, DoubleClick.
   MouseButton button = MouseButton::Left;
   int32_t milliseconds = 0;         // Delay
-  bool badCoordinates = false;      // Move
+  CoordinatesFault badCoordinates = CoordinatesFault::None;  // Move
   int32_t x = 0;                    // Move
   int32_t y = 0;                    // Move, ColourWait
   // Hold and Tap of a name beyond the 55 or of a chord, KeyPress, KeyRelease:
@@ -136,9 +158,18 @@ struct RecognisedLine {
   std::string text;                 // Text: GBK, typed as written
   uint32_t colour = 0;              // ColourWait: 0xRRGGBB
   int32_t limitMilliseconds = -1;   // ColourWait: -1 waits until the colour comes or the run stops
+  // The five: the text a run does not read, less the form's own words at that
+  // place (a tap's 一次, a hold's 秒, a delay's 毫秒, a move's ")"); blanks left out.
+  std::vector<std::string> unread;
+  // Hold: the seconds; Delay: the milliseconds; Move: x, then y.
+  std::vector<WrittenNumber> numbers;
 };
 
 RecognisedLine recogniseLine(std::string_view line);
+
+// A hold's wait: seconds x 1000 in double, cut to 64 bits, of which the low 32
+// are passed (negative: no wait).
+int32_t holdWaitMilliseconds(int32_t seconds);
 
 // The key a name stands for in the new forms (the 55 names and the names beyond
 // them), with its real extended flag; none for an unknown name, Home and End.

@@ -15,6 +15,14 @@ size_t bytesOf(const std::vector<std::string>& rows) {
   return n;
 }
 
+// A NUL or 0x1A byte would end the saved file there, and a CR or LF would cut
+// the row in two when it is loaded again. None of them is ever the second byte
+// of a GBK character.
+std::string withoutRowBreaks(std::string text) {
+  std::erase_if(text, [](char c) { return c == '\0' || c == '\x1A' || c == '\r' || c == '\n'; });
+  return text;
+}
+
 }  // namespace
 
 int ScriptModel::rowCount() const {
@@ -36,6 +44,7 @@ void ScriptModel::insertRow(int index, std::string_view text) { insertRows(index
 
 void ScriptModel::insertRows(int index, std::vector<std::string> rows) {
   if (rows.empty()) return;
+  for (std::string& row : rows) row = withoutRowBreaks(std::move(row));
   std::vector<Step> dropped;  // freed after the lock
   {
     std::lock_guard lock(mutex_);
@@ -91,12 +100,13 @@ void ScriptModel::replaceRows(std::vector<std::string> rows) {
   changed();
 }
 
-void ScriptModel::replaceRow(int index, std::string_view text) {
+void ScriptModel::replaceRow(int index, std::string_view newText) {
+  std::string text = withoutRowBreaks(std::string(newText));
   std::vector<Step> dropped;
   {
     std::lock_guard lock(mutex_);
     if (index < 0 || static_cast<size_t>(index) >= rows_.size() || rows_[static_cast<size_t>(index)] == text) return;
-    std::vector<std::string> out(1, std::string(text));
+    std::vector<std::string> out(1, std::move(text));
     out[0].swap(rows_[static_cast<size_t>(index)]);
     Step step;
     step.at = index;

@@ -33,6 +33,10 @@ class ScriptModel final : public ScriptList {
   void removeRow(int index) override;
   void replaceRows(std::vector<std::string> rows) override;
 
+  // A row put in by insertRow, insertRows or replaceRow keeps no NUL, 0x1A, CR
+  // or LF byte: any of them would cut the saved file or the row. A whole
+  // replacement (a load) keeps its rows as they are.
+
   // Rows inserted before `index` (past the end: appended); the selection moves
   // down with its row, as for one inserted row. Nothing for no rows.
   void insertRows(int index, std::vector<std::string> rows);

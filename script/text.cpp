@@ -91,13 +91,15 @@ std::vector<std::string> splitText(std::string_view text, std::string_view separ
   return members;
 }
 
-int32_t leadingInt(std::string_view text) {
+LeadingNumber readLeadingInt(std::string_view text) {
   // Walks the text as its plain copy: full-width ASCII forms (A3 A1..A3 FE) read
   // as their ASCII byte, the ideographic space (A1 A1) as a blank. Any other
   // double-byte character, or a dangling lead byte, ends the number: its lead
   // byte is neither blank, sign nor digit.
   size_t i = 0;
+  size_t from = 0;  // where the character `next` gave starts
   auto next = [&](Byte& out) -> bool {
+    from = i;
     if (i >= text.size()) return false;
     const Byte b = at(text, i);
     if (b < 0x80) {
@@ -119,22 +121,34 @@ int32_t leadingInt(std::string_view text) {
     return false;
   };
 
+  LeadingNumber n;
   Byte c = 0;
   bool have = next(c);
   while (have && isSpace(c)) have = next(c);
+  const size_t begin = from;
   bool negative = false;
   if (have && (c == '+' || c == '-')) {
     negative = c == '-';
     have = next(c);
   }
   uint32_t value = 0;
+  uint64_t exact = 0;  // held at its first value past 2^32: enough to tell
   while (have && c >= '0' && c <= '9') {
     value = value * 10u + static_cast<uint32_t>(c - '0');
+    if (exact <= 0xFFFFFFFFu) exact = exact * 10u + static_cast<uint64_t>(c - '0');
+    n.end = i;
     have = next(c);
   }
   if (negative) value = 0u - value;
-  return static_cast<int32_t>(value);
+  n.value = static_cast<int32_t>(value);
+  if (n.end > 0) {
+    n.begin = begin;
+    n.wrapped = exact > (negative ? uint64_t{0x80000000u} : uint64_t{0x7FFFFFFFu});
+  }
+  return n;
 }
+
+int32_t leadingInt(std::string_view text) { return readLeadingInt(text).value; }
 
 std::string decimalText(int32_t value) { return std::to_string(value); }
 

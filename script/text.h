@@ -2,6 +2,7 @@
 // The script language's text operations on GBK byte strings, which the script
 // lines, the script files and the update check rest on. Pure functions, never
 // failing. The byte helpers they share with every folder are in base/text_bytes.h.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,18 @@ std::vector<std::string> splitText(std::string_view text, std::string_view separ
 // The integer written at the start of the text, reading full-width forms and the
 // ideographic space as their ASCII twins; wraps modulo 2^32; 0 when no digit.
 int32_t leadingInt(std::string_view text);
+
+// leadingInt with where its number stands in the text: from the sign or first
+// digit to past the last digit (both 0 when there is no digit), and whether the
+// digits' value lies outside the signed 32-bit range, so that the result is that
+// value modulo 2^32 and not the number written.
+struct LeadingNumber {
+  int32_t value = 0;
+  size_t begin = 0;
+  size_t end = 0;
+  bool wrapped = false;
+};
+LeadingNumber readLeadingInt(std::string_view text);
 
 std::string decimalText(int32_t value);
 

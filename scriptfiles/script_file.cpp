@@ -10,12 +10,17 @@ constexpr std::string_view kLineEnd = "\r\n";
 }  // namespace
 
 std::string formatScriptFile(const ScriptList& script) {
+  std::vector<std::string> rows;
+  for (int i = 0, n = script.rowCount(); i < n; ++i) rows.push_back(script.rowText(i));
+  return formatScriptFile(rows);
+}
+
+std::string formatScriptFile(const std::vector<std::string>& rows) {
   std::string bytes;
-  const int rows = script.rowCount();
-  for (int i = 1; i <= rows; ++i) {
-    bytes += decimalText(i);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    bytes += decimalText(static_cast<int32_t>(i + 1));
     bytes += kNumberMark;
-    bytes += script.rowText(i - 1);
+    bytes += rows[i];
     bytes += kLineEnd;
   }
   return bytes;

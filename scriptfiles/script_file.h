@@ -11,6 +11,7 @@ namespace qelvo {
 
 // The whole content of a script file for the rows of the list.
 std::string formatScriptFile(const ScriptList& script);
+std::string formatScriptFile(const std::vector<std::string>& rows);
 
 // The row texts a script file holds, in the order of its lines. The text ends at
 // the first NUL or 0x1A byte; a line ends at LF, with one CR before it dropped.

@@ -70,15 +70,6 @@ void fillFileList(HWND list) {
   }
 }
 
-std::optional<std::string> readWholeFile(const std::wstring& path) {
-  UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return std::nullopt;
-  // Far beyond any script; refusing it keeps a wrong pick from exhausting memory.
-  constexpr std::uint64_t kLargestScript = 64ull << 20;
-  return readToEnd(file.get(), kLargestScript);
-}
-
 // The save and load windows: the script they work on and where their messages go.
 class ScriptFileWindow : public ModalTableWindow {
  protected:
@@ -102,6 +93,9 @@ class SaveScriptWindow final : public ScriptFileWindow {
     if (id == kSaveButton && code == BN_CLICKED) save();
   }
   void save();
+
+ public:
+  bool saved = false;
 };
 
 void SaveScriptWindow::save() {
@@ -124,6 +118,7 @@ void SaveScriptWindow::save() {
     messages_.show(kSaveFailedMessage);
     return;
   }
+  saved = true;
   messages_.show(kSavedMessage);
   close();
 }
@@ -141,42 +136,60 @@ class LoadScriptWindow final : public ScriptFileWindow {
     if ((id == kLoadButton && code == BN_CLICKED) || (id == kFileList && code == LBN_DBLCLK)) load();
   }
   void load();
+
+ public:
+  bool loaded = false;
 };
 
 void LoadScriptWindow::load() {
   const HWND list = control(kFileList);
   const auto selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
   std::optional<std::string> bytes;
-  if (selected != LB_ERR) bytes = readWholeFile(folderPath(listBoxItemText(list, selected)));
+  if (selected != LB_ERR) bytes = readScriptBytes(folderPath(listBoxItemText(list, selected)));
   if (!bytes) {
     messages_.show(kChooseScriptMessage);
     return;
   }
   loadScriptRows(script_, *bytes);
+  loaded = true;
   close();
 }
 
 }  // namespace
 
-void loadDroppedScriptFiles(const std::vector<std::wstring>& paths, ScriptList& script, MessageSink& messages) {
+std::optional<std::string> readScriptBytes(const std::wstring& path) {
+  UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::nullopt;
+  // Far beyond any script; refusing it keeps a wrong pick from exhausting memory.
+  constexpr std::uint64_t kLargestScript = 64ull << 20;
+  return readToEnd(file.get(), kLargestScript);
+}
+
+bool loadDroppedScriptFiles(const std::vector<std::wstring>& paths, ScriptList& script, MessageSink& messages) {
   if (paths.size() != 1 || !endsWithIni(paths.front())) {
     messages.show(kDropOneScriptMessage);
-    return;
+    return false;
   }
-  const std::optional<std::string> bytes = readWholeFile(paths.front());
+  const std::optional<std::string> bytes = readScriptBytes(paths.front());
   if (!bytes) {
     messages.show(kDroppedUnreadableMessage);
-    return;
+    return false;
   }
   loadScriptRows(script, *bytes);
+  return true;
 }
 
-void openSaveScriptWindow(HWND owner, ScriptList& script, MessageSink& messages) {
-  SaveScriptWindow(owner, script, messages).runModal();
+bool openSaveScriptWindow(HWND owner, ScriptList& script, MessageSink& messages) {
+  SaveScriptWindow window(owner, script, messages);
+  window.runModal();
+  return window.saved;
 }
 
-void openLoadScriptWindow(HWND owner, ScriptList& script, MessageSink& messages) {
-  LoadScriptWindow(owner, script, messages).runModal();
+bool openLoadScriptWindow(HWND owner, ScriptList& script, MessageSink& messages) {
+  LoadScriptWindow window(owner, script, messages);
+  window.runModal();
+  return window.loaded;
 }
 
 }  // namespace qelvo

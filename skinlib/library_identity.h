@@ -1,6 +1,8 @@
 #pragma once
 // How the program knows a file named SkinH_EL.dll as a skin library of its own,
-// from the file's bytes alone, before anything of it is loaded.
+// from the file's bytes alone: one that it may replace with the library it
+// carries. It loads only that one, compared byte for byte, never a file merely
+// known as ours.
 //
 // Ours is a whole Windows library (every section and certificate within the
 // file, nothing cut off or left over) named SkinH_EL.dll in its own export

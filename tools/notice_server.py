@@ -3,6 +3,7 @@
 
 Usage: tools/notice_server.py [--port N] [--pages DIR] [--log FILE] [--new-version]
                               [--delay SECONDS] [--drop-mid-body]
+                              [--trickle SECONDS] [--endless]
                               [--port-file FILE] [--idle-exit SECONDS]
 
   --port N          port on 127.0.0.1 (default 18650; the win64 build's addresses name the
@@ -14,6 +15,9 @@ Usage: tools/notice_server.py [--port N] [--pages DIR] [--log FILE] [--new-versi
                     without it /update.html is the page of the current version (no notice)
   --delay S         wait S seconds before answering each request (a slow network)
   --drop-mid-body   send the head and half of each body, then close the connection
+  --trickle S       send each body one byte every S seconds, after the head
+  --endless         follow each body with filler bytes and no Content-Length, until the
+                    client goes (or 256 MiB: a client that reads it all ends anyway)
   --port-file FILE  write the port actually bound to FILE once the server listens
   --idle-exit S     exit after S seconds without a request (default 0: never)
 
@@ -22,10 +26,11 @@ Besides the files of the pages folder it answers:
   /big/N            N bytes of 'x' (at most 64 MiB), for the read cap
   /echo?b=BYTES     the percent-decoded BYTES as the body (any page content a test needs)
   /quit             answers "bye" and stops the server
-Every answer is HTTP/1.0 with Connection: close. In served pages the text {port}
-stands for the port the server listens on.
+Every answer is HTTP/1.0 with Connection: close, and no body takes more than two minutes.
+In served pages the text {port} stands for the port the server listens on.
 """
 import argparse
+import itertools
 import os
 import socket
 import sys
@@ -86,7 +91,8 @@ class Handler(BaseHTTPRequestHandler):
         try:
             self.send_response(status)
             self.send_header("Content-Type", content_type)
-            self.send_header("Content-Length", str(len(body)))
+            if not self.server.endless:
+                self.send_header("Content-Length", str(len(body)))
             self.send_header("Cache-Control", "no-cache")
             self.send_header("Connection", "close")
             self.end_headers()
@@ -98,9 +104,25 @@ class Handler(BaseHTTPRequestHandler):
                 self.close_connection = True
                 self.connection.shutdown(socket.SHUT_RDWR)
                 return
-            self.wfile.write(body)
+            self.send_body(body)
         except OSError:
             self.close_connection = True
+
+    def send_body(self, body):
+        # Two minutes at most, however slowly or endlessly.
+        pieces = [body]
+        if self.server.endless:
+            pieces = itertools.chain(pieces, itertools.repeat(b"x" * 65536, 4096))  # 256 MiB
+        if self.server.trickle:
+            pieces = (piece[i : i + 1] for piece in pieces for i in range(len(piece)))
+        end = time.monotonic() + 120
+        for piece in pieces:
+            if time.monotonic() > end:
+                break
+            self.wfile.write(piece)
+            if self.server.trickle:
+                self.wfile.flush()
+                time.sleep(self.server.trickle)
 
     def do_GET(self):
         self.record()
@@ -155,6 +177,8 @@ def main():
     parser.add_argument("--new-version", action="store_true")
     parser.add_argument("--delay", type=float, default=0)
     parser.add_argument("--drop-mid-body", action="store_true")
+    parser.add_argument("--trickle", type=float, default=0)
+    parser.add_argument("--endless", action="store_true")
     parser.add_argument("--port-file")
     parser.add_argument("--idle-exit", type=float, default=0)
     args = parser.parse_args()
@@ -167,6 +191,8 @@ def main():
     server.new_version = args.new_version
     server.delay = args.delay
     server.drop_mid_body = args.drop_mid_body
+    server.trickle = args.trickle
+    server.endless = args.endless
     server.last_request = time.monotonic()
     if args.port_file:
         tmp = args.port_file + ".tmp"

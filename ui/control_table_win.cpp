@@ -35,6 +35,11 @@ HWND createControl(HWND parent, const ControlPlacement& c, const RECT& r, HFONT 
     case ControlKind::WrappedLabel:
       style |= SS_LEFT;
       break;
+    case ControlKind::ScrolledText:
+      // A multi-line edit shows only whole lines: a label would cut the last one through.
+      cls = L"EDIT";
+      style |= ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL;
+      break;
     case ControlKind::EditBox:
       cls = L"EDIT";
       style |= WS_TABSTOP | ES_AUTOHSCROLL;

@@ -15,6 +15,7 @@ enum class ControlKind {
   GroupBox,
   Label,             // one line per text line, clipped, never wrapped
   WrappedLabel,      // wrapped at the label's width
+  ScrolledText,      // read-only text wrapped at the box's width, whole lines only, the rest a scroll away
   TransparentLabel,  // drawn on the parent's background: the parent answers WM_CTLCOLORSTATIC
                      // with transparentLabelColours and does not clip its children
   EditBox,

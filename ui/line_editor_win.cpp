@@ -6,6 +6,8 @@
 #include "base/gbk_text_win.h"
 #include "ui/line_form_examples.h"
 #include "ui/modal_table_window_win.h"
+#include "ui/text_keys_win.h"
+#include "ui/text_loss_win.h"
 
 namespace qelvo {
 namespace {
@@ -17,10 +19,10 @@ constexpr ControlSpec kLineEditorControls[] = {
     {kLineEditorTextLabel, L"", K::TransparentLabel, Parent::Window, 12, 10, 420, 18, "脚本行："},
     {kLineEditorTextBox, L"", K::EditBox, Parent::Window, 12, 30, 420, 24, ""},
     {kLineEditorReadingLabel, L"", K::TransparentLabel, Parent::Window, 12, 64, 420, 18, "运行时这一行将会："},
-    {kLineEditorReading, L"", K::WrappedLabel, Parent::Window, 12, 84, 420, 36, ""},
-    {kLineEditorFormsLabel, L"", K::TransparentLabel, Parent::Window, 12, 128, 420, 18,
+    {kLineEditorReading, L"", K::ScrolledText, Parent::Window, 12, 84, 420, 52, ""},
+    {kLineEditorFormsLabel, L"", K::TransparentLabel, Parent::Window, 12, 144, 420, 18,
      "各种格式（双击一行，把它的例子放进上面的框）："},
-    {kLineEditorForms, L"", K::ItemList, Parent::Window, 12, 148, 420, 140, ""},
+    {kLineEditorForms, L"", K::ItemList, Parent::Window, 12, 164, 420, 124, ""},
     {kLineEditorOk, L"", K::Button, Parent::Window, 260, 298, 80, 28, "确定"},
     {kLineEditorCancel, L"", K::Button, Parent::Window, 352, 298, 80, 28, "取消"},
 };
@@ -46,6 +48,7 @@ class LineEditorWindow final : public ModalTableWindow {
       const std::wstring item = widen(f.form) + L"：" + widen(f.example);
       SendMessageW(forms, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
     }
+    takeHomeAndEndAsTextKeys(control(kLineEditorTextBox));
     // Setting the text notifies EN_CHANGE, which reads it.
     SetWindowTextW(control(kLineEditorTextBox), widen(line_).c_str());
     showReading();
@@ -63,14 +66,20 @@ class LineEditorWindow final : public ModalTableWindow {
       SetFocus(box);
       SendMessageW(box, EM_SETSEL, 0, -1);
     } else if (id == kLineEditorOk && code == BN_CLICKED) {
-      result_ = narrow(windowText(control(kLineEditorTextBox)));
+      const std::wstring text = windowText(control(kLineEditorTextBox));
+      const std::wstring lost = charactersWithoutGbkForm(text);
+      if (!lost.empty() && !confirmTextLoss(window(), L"这一行中的", lost, L"仍要确定吗？")) return;
+      result_ = narrowRowText(text);
       close();
     }
   }
 
   void showReading() {
-    const LineReading reading = reader_(narrow(windowText(control(kLineEditorTextBox))));
-    SetWindowTextW(control(kLineEditorReading), widen(reading.text).c_str());
+    const std::wstring text = windowText(control(kLineEditorTextBox));
+    std::wstring shown = widen(reader_(narrowRowText(text)).text);
+    const std::wstring lost = charactersWithoutGbkForm(text);
+    if (!lost.empty()) shown = lostCharactersNote(lost) + L"\r\n" + shown;
+    SetWindowTextW(control(kLineEditorReading), shown.c_str());
   }
 
   std::string line_;

@@ -41,6 +41,7 @@ class ModalTableWindow {
   virtual void onCommand(int /*id*/, int /*code*/) {}
 
   HWND control(int id) const { return layout_.handle(id); }
+  HWND window() const { return window_; }
   void close();
 
  private:

@@ -80,6 +80,22 @@ keys Escape
 wait_for 10 window_gone 编辑脚本行 || fail "Esc did not close the line editor"
 expect_rows $'按键盘Ctrl+C键一次\n鼠标移动到屏幕坐标(10,20)\n延时5毫秒\n单机鼠标左键一次'
 
+# In the editor's box Home and End move the caret: no run starts, nothing is captured.
+click_row 2
+coordinates=$(control_text 编辑框2)
+keys F2
+wait_for 10 editor_open || fail "F2 did not open the line editor"
+sleep 0.3
+keys End x Home y
+sleep 1
+run_button_shows || fail "End in the line editor started a run"
+keys Return
+wait_for 10 window_gone 编辑脚本行 || fail "Enter did not close the line editor"
+expect_rows $'按键盘Ctrl+C键一次\n鼠标移动到屏幕坐标(10,20)\ny延时5毫秒x\n单机鼠标左键一次'
+[ "$(control_text 编辑框2)" = "$coordinates" ] || fail "Home in the line editor captured the pointer"
+keys ctrl+z
+expect_rows $'按键盘Ctrl+C键一次\n鼠标移动到屏幕坐标(10,20)\n延时5毫秒\n单机鼠标左键一次'
+
 # A dropped .ini loads as the load window loads it; anything else is refused.
 printf '1、按键盘B键一次\r\n2、按键盘C键一次\r\n' | iconv -f UTF-8 -t GBK >"$work/拖入的脚本.ini"
 echo notes >"$work/notes.txt"
@@ -102,6 +118,23 @@ xy=$(probe rect 编辑框1)
 click_at $xy
 keys Return
 expect_rows $'延时250毫秒\n按键盘Ctrl+C键一次\n鼠标移动到屏幕坐标(10,20)\n延时5毫秒\n单机鼠标左键一次'
+
+# Unsaved rows survive a crash: the program is killed, started again, and the
+# list's menu takes them back (its last item).
+edited=$'延时250毫秒\n按键盘Ctrl+C键一次\n鼠标移动到屏幕坐标(10,20)\n延时5毫秒\n单机鼠标左键一次'
+recovery="$program/未保存的脚本.txt"
+recovery_holds_edits() { [ "$(iconv -f GBK -t UTF-8 "$recovery" 2>/dev/null | tr -d '\r' | sed 's/^[0-9]*、//')" = "$edited" ]; }
+wait_for 10 recovery_holds_edits || fail "the unsaved rows were not kept beside the program"
+stop_qelvo
+start_qelvo "after a crash"
+expect_rows ""
+# shellcheck disable=SC2046
+xdotool mousemove --sync $(probe rect 超级列表框1) click 3
+wait_for 5 menu_open || fail "no context menu on the empty list"
+sleep 0.3
+import -window root "$shots/edit-recover-menu.png"
+keys Up Return
+expect_rows "$edited"
 
 # A run shows its row: a long script waiting at row 250 has it in view.
 long=()

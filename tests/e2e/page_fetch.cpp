@@ -1,14 +1,14 @@
-// A bare fetch of one page through the system's HTTP request object, with the
-// calls Qelvo makes for its banner (by name, through IDispatch) and nothing else:
-// the reference beside which the end-to-end tests weigh what a big page costs.
+// A bare fetch of one page through the internet functions, with the calls Qelvo
+// makes for its banner and nothing else, up to the same cap: the reference
+// beside which the end-to-end tests weigh what a big page costs.
 // Usage: page_fetch <url>   prints "<bytes received> <CPU ms of this process>"
 #include <windows.h>
-#include <oleauto.h>  // after windows.h, which it needs
+#include <wininet.h>
 
 #include <cstdio>
 #include <string>
 
-#include "notices/com_dispatch_win.h"
+#include "notices/page_read_win.h"
 
 namespace {
 
@@ -22,33 +22,35 @@ double processCpuMs() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace qelvo;
-  using M = DispatchKind;
   if (argc < 2) return 2;
   const std::string url8 = argv[1];
-  LONG upper = -1;
-  {
-    ComApartment com;
-    ComPtr<IDispatch> request = createByProgId({L"WinHttp.WinHttpRequest.5.1"});
-    if (!request) return 1;
-    IDispatch* r = request.get();
-    const Variant timeout = Variant::int32(15000);
-    callByName(r, L"SetTimeouts", M::method, {&timeout, &timeout, &timeout, &timeout});
-    const Variant get = Variant::text(L"GET");
-    const Variant url = Variant::text(std::wstring(url8.begin(), url8.end()));  // ASCII addresses only
-    const Variant synchronous = Variant::boolean(false);
-    callByName(r, L"Open", M::method, {&get, &url, &synchronous});
-    for (const wchar_t* name : {L"Referer", L"Accept-Language", L"User-Agent", L"Accept", L"Content-Type"}) {
-      const Variant header = Variant::text(name);
-      const Variant value = Variant::text(L" x");
-      callByName(r, L"SetRequestHeader", M::method, {&header, &value});
-    }
-    const Variant emptyBody = Variant::text(L"");
-    callByName(r, L"Send", M::method, {&emptyBody});
-    Variant body;
-    callByName(r, L"ResponseBody", M::get, {}, &body);
-    if ((*body).vt == (VT_ARRAY | VT_UI1)) SafeArrayGetUBound((*body).parray, 1, &upper);
+  const std::wstring url(url8.begin(), url8.end());  // ASCII addresses only
+  wchar_t host[256] = {}, path[2048] = {};
+  URL_COMPONENTSW parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.lpszHostName = host;
+  parts.dwHostNameLength = 256;
+  parts.lpszUrlPath = path;
+  parts.dwUrlPathLength = 2048;
+  if (!InternetCrackUrlW(url.c_str(), 0, 0, &parts)) return 1;
+  HINTERNET session = InternetOpenW(L"x", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+  HINTERNET connection =
+      InternetConnectW(session, host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+  HINTERNET request = HttpOpenRequestW(connection, L"GET", path, L"HTTP/1.1", nullptr, nullptr,
+                                       INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
+  size_t total = 0;
+  if (request && HttpSendRequestW(request, nullptr, 0, nullptr, 0)) {
+    std::string body;
+    char buffer[16384];
+    DWORD read = 0;
+    while (body.size() < qelvo::kMaxPageBytes &&
+           InternetReadFile(request, buffer, static_cast<DWORD>(sizeof buffer), &read) && read > 0)
+      body.append(buffer, read);
+    total = body.size();
   }
-  std::printf("%ld %.0f\n", upper + 1, processCpuMs());
+  InternetCloseHandle(request);
+  InternetCloseHandle(connection);
+  InternetCloseHandle(session);
+  std::printf("%zu %.0f\n", total, processCpuMs());
   return 0;
 }

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The skin loader as the program meets it. Whatever lies at SkinH_EL.dll beside
-# Qelvo, Qelvo starts and works with no message in the way; it loads only a
-# library it knows as its own, puts its own library there where the folder
-# allows, and says in the banner line why its windows keep the system's look
-# when they do. Each case starts the real program from a fresh folder.
+# Qelvo, Qelvo starts and works with no message in the way; it loads only the
+# very library it carries, puts it there where the folder allows, and says in
+# the banner line why its windows keep the system's look when they do. No other
+# DLL beside it is ever loaded. Each case starts the real program from a fresh
+# folder.
 source "$(dirname "$0")/common.bash"
 built="$QELVO_BUILD/skinlib/SkinH_EL.dll"
 unversioned="$QELVO_BUILD/tests/unversioned/SkinH_EL.dll"  # our library as earlier programs wrote it
 foreign="$QELVO_BUILD/tests/skin_stub.dll"  # another library of that name; it marks every load
+marked="$QELVO_BUILD/tests/marked_stub.dll"  # the same, carrying our library's identity record
 
 not_writable='程序文件夹不可写入，未能放置皮肤库 SkinH_EL.dll：界面以系统样式显示。'
 not_ours='程序文件夹中的 SkinH_EL.dll 不是本程序的皮肤库，没有加载它：界面以系统样式显示。'
@@ -111,12 +113,33 @@ expect_start "read-only folder" unskinned "$not_writable"
 import -window root "$shots/skin-unskinned-read-only.png"
 [ "$(ls -A "$program")" = Qelvo.exe ] || fail "read-only folder: now holds $(ls -A "$program")"
 
-echo "== a folder nothing can be written to, with an older library of ours: that one is used"
+echo "== a folder nothing can be written to, with an older library of ours: left, not loaded"
 new_folder read-only-older
 cp "$unversioned" "$(lib)"
 make_read_only
-expect_start "read-only folder, older library" skinned ""
+expect_start "read-only folder, older library" unskinned "$not_writable"
 cmp -s "$(lib)" "$unversioned" || fail "read-only folder, older library: the file changed"
+
+echo "== a read-only file that carries our library's mark in other bytes: left, never loaded"
+new_folder read-only-marked
+cp "$marked" "$(lib)"
+chmod a-w "$(lib)"
+expect_start "read-only marked file" unskinned "$not_writable"
+cmp -s "$(lib)" "$marked" || fail "read-only marked file: the file changed"
+[ ! -e "$(lib).loaded" ] || fail "read-only marked file: it was loaded"
+
+echo "== a library named like one a system library loads by name, beside the program: never loaded"
+# WinINet, loaded for the update check, needs mpr.dll. Wine prefers its own
+# built-in DLLs to a file beside the program; the override makes it look for
+# this one as Windows does, the program's folder first.
+new_folder planted
+cp "$foreign" "$program/mpr.dll"
+start_server
+WINEDLLOVERRIDES=mpr=n,b start_qelvo "planted library"
+wait_for 20 served || fail "planted library: the pages were not read: '$(banner)'"
+skinned || fail "planted library: not skinned"
+[ ! -e "$program/mpr.dll.loaded" ] || fail "planted library: mpr.dll beside the program was loaded"
+stop_server
 
 stop_qelvo
 echo "skin loader: all cases passed"

@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const LineReading reading = readLine(b);
   check(!reading.text.empty(), "every line reads as something");
   check((reading.status == LineStatus::NoForm) == (r.kind == LineKind::None), "no form reads as no form");
+  for (const std::string& piece : r.unread) check(!piece.empty() && b.find(piece) != std::string::npos, "unread text is the line's");
+  for (const WrittenNumber& n : r.numbers) check(b.find(n.text) != std::string::npos, "a number as written is the line's");
   if (r.kind == LineKind::Wheel && r.complete) check(r.notches != 0, "a wheel line turns");
   if (r.kind == LineKind::RandomWait && r.complete) check(r.fromMilliseconds <= r.toMilliseconds, "ordered range");
   if (const KeyName* k = findKey(b)) check(k->name == b, "findKey is exact");

@@ -1,11 +1,13 @@
 // The line forms beyond the five: what each line means (its kind and fields),
-// what a malformed one lacks, and how the line editor reads any line aloud.
+// what a malformed one lacks, and how the line editor reads any line aloud,
+// the five's included: what they lack, skip and take in place of a number.
 #include "script/line_reading.h"
 #include "script/script_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace qelvo {
 namespace {
@@ -159,17 +161,28 @@ TEST(LineForms, TheOriginalFormsKeepTheirOwnKeysAndQuirks) {
   EXPECT_EQ(unknown.fault, LineFault::UnknownKey);
 }
 
+struct ReadingCase {
+  std::string line;
+  LineStatus status;
+  std::string text;
+};
+
+void expectReadings(const std::vector<ReadingCase>& cases) {
+  for (const ReadingCase& c : cases) {
+    SCOPED_TRACE("line [" + c.line + "]");
+    const LineReading reading = readLine(c.line);
+    EXPECT_EQ(reading.status, c.status);
+    EXPECT_EQ(reading.text, c.text);
+  }
+}
+
 TEST(LineReading, SaysWhatARunDoesOrWhyNothing) {
   using S = LineStatus;
-  const struct {
-    std::string line;
-    LineStatus status;
-    std::string text;
-  } cases[] = {
+  expectReadings({
       {"按键盘Ctrl+C键一次", S::OfAForm, "按下并松开 Ctrl+C"},
       {"按键盘F1键一次", S::OfAForm, "按下并松开 F1"},
       {"按住F1键3秒", S::OfAForm, "按住 F1 3 秒后松开"},
-      {"单机鼠标中键一次", S::OfAForm, "在鼠标所在处单击右键"},
+      {"单机鼠标中键一次", S::OfAForm, "在鼠标所在处单击右键；运行时不读“中键”"},
       {"延时100毫秒", S::OfAForm, "等待 100 毫秒"},
       {"鼠标移动到屏幕坐标(100,200)", S::OfAForm, "把鼠标移到屏幕坐标 (100, 200)"},
       {"按下Shift键", S::OfAForm, "按下 Shift 不松开"},
@@ -186,17 +199,92 @@ TEST(LineReading, SaysWhatARunDoesOrWhyNothing) {
       {"等待屏幕坐标(1,2)颜色为FF000", S::Malformed, "颜色应为六位十六进制数 RRGGBB，如 FF0000，运行时不做任何事"},
       {"按键盘A+B键一次", S::Malformed, "组合键“A+B”中，最后一个键前面只能是 Ctrl、Alt、Shift、Win，运行时不做任何事"},
       {"按下End键", S::Malformed, "不认识键名“End”（Home 和 End 是本程序的热键，不能用作键名），运行时不做任何事"},
-      {"延时", S::Malformed, "延时一行缺少“时”后的毫秒数，运行时不做任何事"},
-      {"鼠标移动到屏幕坐标(坐标编辑框)", S::Malformed, "坐标写得不对：运行时提示“脚本中存在错误的坐标值”，不移动鼠标"},
+      {"延时", S::Malformed, "“时”后面缺少毫秒数，运行时不做任何事"},
+      {"鼠标移动到屏幕坐标(坐标编辑框)", S::Malformed,
+       "坐标中缺少分开 x 和 y 的半角逗号“,”，运行时提示“脚本中存在错误的坐标值”，不移动鼠标"},
       {"hello", S::NoForm, "这一行不属于任何格式，运行时不做任何事"},
       {"", S::NoForm, "这一行不属于任何格式，运行时不做任何事"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("line [" + c.line + "]");
-    const LineReading reading = readLine(c.line);
-    EXPECT_EQ(reading.status, c.status);
-    EXPECT_EQ(reading.text, c.text);
-  }
+  });
+}
+
+// Every way a line of the five falls short of its extraction, every place
+// where the reading of the five stops and skips the rest, and every number a
+// run takes otherwise than it is written.
+TEST(LineReading, TheFiveSayWhatTheyLackWhatARunSkipsAndWhatItUses) {
+  using S = LineStatus;
+  const std::string kBadCoordinates = "，运行时提示“脚本中存在错误的坐标值”，不移动鼠标";
+  expectReadings({
+      // Hold: 按住 key 键 seconds 秒.
+      {"按住", S::Malformed, "“按住”后面缺少键名、“键”和秒数，运行时不做任何事"},
+      {"按住住F1键1秒", S::Malformed, "“按住”后面缺少键名、“键”和秒数；运行时不读“住F1键1秒”，不做任何事"},
+      {"按住F1", S::Malformed, "键名后面缺少“键”字，读不到秒数，运行时不做任何事"},
+      {"按住F1 3秒", S::Malformed, "键名后面缺少“键”字，读不到秒数，运行时不做任何事"},
+      {"按住F1键", S::Malformed, "“键”后面缺少秒数，运行时不做任何事"},
+      {"按住F1键住3秒", S::Malformed, "“键”后面缺少秒数；运行时不读“住3秒”，不做任何事"},
+      {"按住键", S::Malformed, "“键”前面缺少键名，后面缺少秒数，运行时不做任何事"},
+      {"按住键1秒", S::Malformed, "“键”前面缺少键名，运行时不做任何事"},
+      {"按住F1键1秒两次", S::OfAForm, "按住 F1 1 秒后松开；运行时不读“两次”"},
+      {"按住F1键1.5秒", S::OfAForm, "按住 F1 1 秒后松开；运行时不读“.5”"},
+      {"按住F1键1秒住键9", S::OfAForm, "按住 F1 1 秒后松开；运行时不读“住键9”"},
+      {"按住F1键１０秒", S::OfAForm, "按住 F1 10 秒后松开"},
+      {"按住F1键 2 秒", S::OfAForm, "按住 F1 2 秒后松开"},
+      {"按住Ctrl+Shift+S键2秒钟", S::OfAForm, "按住 Ctrl+Shift+S 2 秒后松开；运行时不读“钟”"},
+      {"按住F1键秒", S::OfAForm, "按下 F1 后不等待，随即松开；秒数没有写数字，按 0 算"},
+      {"按住F1键-5秒", S::OfAForm, "按下 F1 后不等待，随即松开"},
+      {"按住F1键4294967297秒", S::OfAForm, "按住 F1 1 秒后松开；秒数“4294967297”超出 32 位整数，运行时按 1 算"},
+      {"按住F1键5000000秒", S::OfAForm,
+       "按住 F1 705032704 毫秒后松开；5000000 秒即 5000000000 毫秒，超出 32 位整数，运行时按 705032704 毫秒算"},
+      {"按住F1键3000000秒", S::OfAForm,
+       "按下 F1 后不等待，随即松开；3000000 秒即 3000000000 毫秒，超出 32 位整数，运行时按 -1294967296 毫秒算，不等待"},
+      // Tap: 按键盘 key 键一次.
+      {"按键盘", S::Malformed, "“按键盘”后面缺少键名，运行时不做任何事"},
+      {"按键盘盘F1键一次", S::Malformed, "“按键盘”后面缺少键名；运行时不读“盘F1键一次”，不做任何事"},
+      {"按键盘键一次", S::Malformed, "“键”前面缺少键名，运行时不做任何事"},
+      {"按键盘F1一次", S::Malformed, "键名后面缺少“键”字（读到的键名“F1一次”不认识），运行时不做任何事"},
+      {"按键盘F1键两次", S::OfAForm, "按下并松开 F1；运行时不读“两次”"},
+      {"按键盘F1键一次两次", S::OfAForm, "按下并松开 F1；运行时不读“两次”"},
+      {"按键盘F1盘键一次", S::OfAForm, "按下并松开 F1；运行时不读“盘键”"},
+      {"按键盘Ctrl+C键两次", S::OfAForm, "按下并松开 Ctrl+C；运行时不读“两次”"},
+      {"按键盘F1", S::OfAForm, "按下并松开 F1"},
+      {"按键盘F1键一次　", S::OfAForm, "按下并松开 F1"},
+      // Click: 单 and whether 左键 stands anywhere.
+      {"单机鼠标左键两次", S::OfAForm, "在鼠标所在处单击左键；运行时不读“两次”"},
+      {"单机鼠标右键两次", S::OfAForm, "在鼠标所在处单击右键；运行时不读“两次”"},
+      {"单击左键", S::OfAForm, "在鼠标所在处单击左键；运行时不读“击”"},
+      {"单机鼠标右键一次左键", S::OfAForm, "在鼠标所在处单击左键；运行时不读“右键一次”"},
+      {"单", S::OfAForm, "在鼠标所在处单击右键"},
+      // Delay: 延 时 milliseconds 毫秒.
+      {"延", S::Malformed, "“延”后面缺少“时”，读不到毫秒数，运行时不做任何事"},
+      {"延迟100毫秒", S::Malformed, "“延”后面缺少“时”，读不到毫秒数，运行时不做任何事"},
+      {"延时时100毫秒", S::Malformed, "“时”后面缺少毫秒数；运行时不读“时100毫秒”，不做任何事"},
+      {"延时100秒", S::OfAForm, "等待 100 毫秒；运行时不读“秒”"},
+      {"延时1000毫秒两次", S::OfAForm, "等待 1000 毫秒；运行时不读“两次”"},
+      {"延长时间100毫秒", S::OfAForm, "等待 0 毫秒；毫秒数没有写数字，按 0 算；运行时不读“长”、“间100”"},
+      {"延时毫秒", S::OfAForm, "等待 0 毫秒；毫秒数没有写数字，按 0 算"},
+      {"延时１０００毫秒", S::OfAForm, "等待 1000 毫秒"},
+      {"延时-5毫秒", S::OfAForm, "不等待（毫秒数为负）"},
+      {"延时99999999999毫秒", S::OfAForm, "等待 1215752191 毫秒；毫秒数“99999999999”超出 32 位整数，运行时按 1215752191 算"},
+      {"延时2147483648毫秒", S::OfAForm,
+       "不等待（毫秒数为负）；毫秒数“2147483648”超出 32 位整数，运行时按 -2147483648 算"},
+      // Move: 鼠 ( x , y ).
+      {"鼠标", S::Malformed, "缺少半角括号“(”，读不到坐标，运行时不做任何事"},
+      {"鼠标移动到屏幕坐标（100,200）", S::Malformed, "缺少半角括号“(”，读不到坐标，运行时不做任何事"},
+      {"鼠标移动到屏幕坐标(", S::Malformed, "“(”后面缺少坐标，运行时不做任何事"},
+      {"鼠标移动到屏幕坐标((100,200)", S::Malformed, "“(”后面缺少坐标" + kBadCoordinates + "；运行时不读“(100,200)”"},
+      {"鼠标移动到屏幕坐标(100)", S::Malformed, "坐标中缺少分开 x 和 y 的半角逗号“,”" + kBadCoordinates},
+      {"鼠标移动到屏幕坐标(100，200)", S::Malformed,
+       "x 和 y 之间要用半角逗号“,”，不能用全角逗号“，”" + kBadCoordinates},
+      {"鼠标移动到屏幕坐标(100,", S::Malformed, "逗号“,”后面缺少 y 坐标" + kBadCoordinates},
+      {"鼠标移动到屏幕坐标(100,200,300)", S::OfAForm, "把鼠标移到屏幕坐标 (100, 200)；运行时不读“,300”"},
+      {"鼠标移动到屏幕坐标(100,200)(300,400)", S::OfAForm, "把鼠标移到屏幕坐标 (100, 200)；运行时不读“(300,400)”"},
+      {"鼠标移到(100px,200)", S::OfAForm, "把鼠标移到屏幕坐标 (100, 200)；运行时不读“标移到”、“px”"},
+      {"鼠标移动到屏幕坐标( 100, 200 )", S::OfAForm, "把鼠标移到屏幕坐标 (100, 200)"},
+      {"鼠标移动到屏幕坐标(100,)", S::OfAForm, "把鼠标移到屏幕坐标 (100, 0)；y 坐标没有写数字，按 0 算"},
+      {"鼠标移动到屏幕坐标(4294967396,-1)", S::OfAForm,
+       "把鼠标移到屏幕坐标 (100, -1)；x 坐标“4294967396”超出 32 位整数，运行时按 100 算"},
+      {"鼠标移动到屏幕坐标(１００,９９９９９９９９９９)", S::OfAForm,
+       "把鼠标移到屏幕坐标 (100, 1410065407)；y 坐标“９９９９９９９９９９”超出 32 位整数，运行时按 1410065407 算"},
+  });
 }
 
 }  // namespace

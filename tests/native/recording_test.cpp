@@ -117,6 +117,44 @@ TEST(Recording, FoldsEventsIntoLines) {
   }
 }
 
+TEST(Recording, AChordIsOneTapWhateverTheOrderOfRelease) {
+  const struct {
+    const char* what;
+    std::vector<InputEvent> events;
+    Lines lines;
+  } cases[] = {
+      {"the key let go first", {down(0, kLeftCtrl), down(10, kC), up(30, kC), up(40, kLeftCtrl)}, {"按键盘Ctrl+C键一次"}},
+      {"the modifier let go first", {down(0, kLeftCtrl), down(10, kC), up(20, kLeftCtrl), up(30, kC)},
+       {"按键盘Ctrl+C键一次"}},
+      {"two modifiers let go first, in either order",
+       {down(0, kLeftCtrl), down(10, kLeftShift), down(20, kC), up(30, kLeftCtrl), up(35, kLeftShift), up(40, kC)},
+       {"按键盘Ctrl+Shift+C键一次"}},
+      {"one modifier let go before the key, the other held on for the next chord",
+       {down(0, kLeftCtrl), down(10, kLeftShift), down(20, kC), up(30, kLeftShift), up(40, kC), down(100, kV),
+        up(110, kLeftCtrl), up(120, kV)},
+       {"按键盘Ctrl+Shift+C键一次", "延时80毫秒", "按键盘Ctrl+V键一次"}},
+      {"the key held too long after the modifier went up",
+       {down(0, kLeftCtrl), down(10, kC), up(20, kLeftCtrl), up(400, kC)},
+       {"按下Ctrl键", "延时10毫秒", "按下C键", "延时10毫秒", "松开Ctrl键", "延时380毫秒", "松开C键"}},
+      {"the modifier let go after the key was held too long",
+       {down(0, kLeftCtrl), down(10, kC), up(350, kLeftCtrl), up(360, kC)},
+       {"按下Ctrl键", "延时10毫秒", "按下C键", "延时340毫秒", "松开Ctrl键", "延时10毫秒", "松开C键"}},
+      {"another key goes down in between",
+       {down(0, kLeftCtrl), down(10, kC), up(20, kLeftCtrl), down(30, kV), up(40, kC), up(50, kV)},
+       {"按下Ctrl键", "延时10毫秒", "按下C键", "延时10毫秒", "松开Ctrl键", "延时10毫秒", "按下V键", "延时10毫秒",
+        "松开C键", "延时10毫秒", "松开V键"}},
+      {"the modifier goes down again in between",
+       {down(0, kLeftCtrl), down(10, kC), up(20, kLeftCtrl), down(30, kLeftCtrl), up(40, kC), up(50, kLeftCtrl)},
+       {"按下Ctrl键", "延时10毫秒", "按下C键", "延时10毫秒", "松开Ctrl键", "延时10毫秒", "按下Ctrl键", "延时10毫秒",
+        "松开C键", "延时10毫秒", "松开Ctrl键"}},
+      {"a modifier kept from a chord, pressed again for a key held long",
+       {down(0, kLeftCtrl), down(10, kC), up(20, kC), down(100, kV), up(110, kLeftCtrl), up(500, kV)},
+       {"按键盘Ctrl+C键一次", "延时90毫秒", "按下Ctrl键", "按下V键", "延时10毫秒", "松开Ctrl键", "延时390毫秒",
+        "松开V键"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(foldRecording(c.events, DoubleClickRule{}).lines, c.lines) << c.what;
+}
+
 TEST(Recording, ReplayTimeFollowsTheRecordingWithoutDrift) {
   // Taps 333.4 ms apart: each delay rounds, but the replay's clock stays on the
   // recording's, so the total is the recorded span to the millisecond.

@@ -198,7 +198,7 @@ TEST(Recognition, Table) {
         EXPECT_EQ(r.milliseconds, c.number);
         break;
       case F::Move:
-        EXPECT_EQ(r.badCoordinates, c.bad);
+        EXPECT_EQ(r.badCoordinates != CoordinatesFault::None, c.bad);
         if (!c.bad) {
           EXPECT_EQ(r.x, c.x);
           EXPECT_EQ(r.y, c.y);

@@ -41,6 +41,28 @@ TEST(ScriptModel, EditsMoveTheSelectionWithItsRow) {
   }
 }
 
+// NUL and 0x1A end a saved file, CR and LF split a row when it is loaded again.
+TEST(ScriptModel, ARowPutInKeepsNoByteThatWouldCutTheFile) {
+  using namespace std::string_literals;
+  const std::string typed = "输入文字a\0b\x1A" "c\rd\ne"s;
+  const struct {
+    const char* what;
+    void (*edit)(ScriptModel&, const std::string&);
+    Rows rows;
+  } cases[] = {
+      {"insert", [](ScriptModel& m, const std::string& t) { m.insertRow(0, t); }, {"输入文字abcde", "A"}},
+      {"insert several", [](ScriptModel& m, const std::string& t) { m.insertRows(1, {t, "\n"}); }, {"A", "输入文字abcde", ""}},
+      {"replace one", [](ScriptModel& m, const std::string& t) { m.replaceRow(0, t); }, {"输入文字abcde"}},
+      {"a load keeps its rows", [](ScriptModel& m, const std::string& t) { m.replaceRows({t}); }, {typed}},
+  };
+  for (const auto& c : cases) {
+    ScriptModel m;
+    m.replaceRows({"A"});
+    c.edit(m, typed);
+    EXPECT_EQ(m.rows(), c.rows) << c.what;
+  }
+}
+
 TEST(ScriptModel, RowsPastTheEndReadEmpty) {
   ScriptModel m;
   m.replaceRows({"A"});

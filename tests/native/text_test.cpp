@@ -145,6 +145,38 @@ TEST(LeadingInt, Table) {
   }
 }
 
+// Where the number stands tells a reader what a run skips after it; the wrap,
+// that the run uses another number than the one written.
+TEST(LeadingInt, SaysWhereItsNumberStandsAndWhetherItWrapped) {
+  const struct {
+    std::string text;
+    size_t begin, end;
+    bool wrapped;
+  } cases[] = {
+      {"  12abc", 2, 4, false},
+      {"　12", 2, 4, false},
+      {"-5秒", 0, 2, false},
+      {"１０００秒", 0, 8, false},
+      {"12\xA3", 0, 2, false},
+      {"abc", 0, 0, false},
+      {"- 5", 0, 0, false},
+      {"2147483647", 0, 10, false},
+      {"2147483648", 0, 10, true},
+      {"-2147483648", 0, 11, false},
+      {"-2147483649", 0, 11, true},
+      {"4294967296", 0, 10, true},
+      {"00000000000000000000001", 0, 23, false},
+      {"99999999999999999999999", 0, 23, true},
+  };
+  for (const auto& c : cases) {
+    const LeadingNumber n = readLeadingInt(c.text);
+    EXPECT_EQ(n.value, leadingInt(c.text)) << "text [" << c.text << "]";
+    EXPECT_EQ(n.begin, c.begin) << "text [" << c.text << "]";
+    EXPECT_EQ(n.end, c.end) << "text [" << c.text << "]";
+    EXPECT_EQ(n.wrapped, c.wrapped) << "text [" << c.text << "]";
+  }
+}
+
 TEST(DecimalText, Table) {
   EXPECT_EQ(decimalText(0), "0");
   EXPECT_EQ(decimalText(-7), "-7");

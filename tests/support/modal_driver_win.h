@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qelvo::test {
 
@@ -73,6 +74,50 @@ class ModalDriver {
   std::function<void(HWND)> steps_;
   UINT_PTR timer_ = 0;
   bool ran_ = false;
+};
+
+// Answers every message box of this thread with that title, while it lives, by
+// the button `answer` (IDYES, IDNO...), from a thread timer the box's loop
+// dispatches; keeps what each box said.
+class BoxAnswerer {
+ public:
+  BoxAnswerer(std::wstring title, int answer) : title_(std::move(title)), answer_(answer) {
+    active() = this;
+    timer_ = SetTimer(nullptr, 0, 10, answerBox);
+  }
+  ~BoxAnswerer() {
+    KillTimer(nullptr, timer_);
+    active() = nullptr;
+  }
+  BoxAnswerer(const BoxAnswerer&) = delete;
+  BoxAnswerer& operator=(const BoxAnswerer&) = delete;
+
+  void setAnswer(int answer) { answer_ = answer; }
+  const std::vector<std::wstring>& texts() const { return texts_; }
+
+ private:
+  static BoxAnswerer*& active() {
+    static BoxAnswerer* answerer = nullptr;
+    return answerer;
+  }
+  static void CALLBACK answerBox(HWND, UINT, UINT_PTR, DWORD) {
+    BoxAnswerer* self = active();
+    if (!self) return;
+    const HWND box = findOwnWindow(self->title_);
+    if (!box) self->answered_ = nullptr;
+    if (!box || box == self->answered_) return;
+    self->answered_ = box;
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 1024);  // a message box's text
+    self->texts_.emplace_back(text);
+    PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(self->answer_), 0);
+  }
+
+  std::wstring title_;
+  int answer_;
+  UINT_PTR timer_ = 0;
+  HWND answered_ = nullptr;
+  std::vector<std::wstring> texts_;
 };
 
 }  // namespace qelvo::test

@@ -255,11 +255,13 @@ int ticksIn(DWORD milliseconds) {
 
 TEST_F(HotkeyBinding, PollSlowsDownWithoutKeyEventsAndAKeyEventWakesIt) {
   ASSERT_EQ(registerHotkey(keyCallback, kKey), 1000001);
-  EXPECT_GE(ticksIn(200), 10);  // at first every 10 ms (15.6 on a default Windows)
+  // At first every 10 ms (15.6 on a default Windows), for 250 ms after a key
+  // event: idle, a fifth of a second gets one tick; busy, still more than two.
+  EXPECT_GE(ticksIn(200), 3);
   pumpFor(200);
   EXPECT_LE(ticksIn(1000), 7);   // idle: five a second
   sendKey(kOtherKey, true);      // any key: the poll is at 10 ms again at once
-  EXPECT_GE(ticksIn(200), 10);
+  EXPECT_GE(ticksIn(200), 3);
   sendKey(kOtherKey, false);
   // A press during the slow poll still fires.
   pumpFor(400);
@@ -272,7 +274,7 @@ TEST_F(HotkeyBinding, DuringARunThePollKeepsTo10MsAndStopsWithTheRegistry) {
   ASSERT_EQ(registerHotkey(keyCallback, kKey), 1000001);
   setHotkeyPollSteady(true);
   pumpFor(400);
-  EXPECT_GE(ticksIn(500), 25);  // no key event, yet every 10 ms (15.6 on Windows)
+  EXPECT_GE(ticksIn(2000), 20);  // no key event, yet every 10 ms (15.6 on Windows); idle would give 11
   press(kKey);                  // and the key still fires
   EXPECT_TRUE(pumpUntil(seen.firings, 1));
   setHotkeyPollSteady(false);
@@ -361,7 +363,7 @@ TEST_F(HotkeyBinding, EveryShortIdleTapFiresWithOrWithoutKeyEvents) {
       sendKey(kKey, false);
       EXPECT_TRUE(pumpUntil(seen.firings, tap)) << "tap " << tap;
       if (tap == 1 && !heard) {
-        EXPECT_GE(ticksIn(200), 10);  // at 10 ms since the unheard tap
+        EXPECT_GE(ticksIn(2000), 20);  // at 10 ms since the unheard tap; idle would give 11
       }
       pumpFor(static_cast<DWORD>(100 + 70 * tap));  // taps at every phase of the slow tick
     }

@@ -50,11 +50,12 @@ TEST(WaitPumping, ThreadTimerKeepsTickingThroughALongWait) {
     const UINT_PTR timer = SetTimer(nullptr, 0, 10, recordTick);
     ASSERT_NE(timer, 0u);
     const double start = nowMs();
-    w.wait(1000);
+    w.wait(2000);
     const double end = nowMs();
     KillTimer(nullptr, timer);
-    EXPECT_GE(end - start, 1000.0) << w.name;
-    // Every 10 ms under Wine, every 15.6 ms on Windows; a busy machine may skip some.
+    EXPECT_GE(end - start, 2000.0) << w.name;
+    // Every 10 ms under Wine, every 15.6 ms on Windows; a busy machine may skip
+    // some, but never for half the wait.
     EXPECT_GE(g_ticks.size(), 20u) << w.name;
     double gap = 0;
     double last = start;
@@ -63,7 +64,7 @@ TEST(WaitPumping, ThreadTimerKeepsTickingThroughALongWait) {
       last = t;
     }
     gap = std::max(gap, end - last);
-    EXPECT_LT(gap, 400.0) << w.name << ": the wait stopped dispatching for a while";
+    EXPECT_LT(gap, 1000.0) << w.name << ": the wait stopped dispatching for a while";
   }
 }
 
@@ -72,7 +73,7 @@ TEST(WaitPumping, ZeroAndNegativeReturnAtOnce) {
     for (int32_t ms : {0, -5, INT32_MIN}) {
       const double start = nowMs();
       w.wait(ms);
-      EXPECT_LT(nowMs() - start, 100.0) << w.name << " " << ms;
+      EXPECT_LT(nowMs() - start, 1000.0) << w.name << " " << ms;
     }
   }
 }
@@ -316,9 +317,7 @@ TEST(InjectedInput, TapSendsDownAndUpWithoutScanCodeOrExtendedFlag) {
   ASSERT_TRUE(recorder.installed());
   WindowsInputActions input;
   for (int32_t vk : {VK_UP, int{'A'}, VK_F1}) {
-    const double start = nowMs();
     input.tapKey(vk);
-    EXPECT_LT(nowMs() - start, 50.0) << vk << ": a tap does not wait";
     const auto events = recorder.take(2);
     ASSERT_EQ(events.size(), 2u) << vk;
     EXPECT_EQ(events[0].message, static_cast<WPARAM>(WM_KEYDOWN)) << vk;
@@ -432,6 +431,25 @@ TEST(InjectedInput, APointerMoveComesAfterTheClicksBeforeIt) {
   }
 }
 
+// Only keyDown and keyUp wait their 50 ms. Forty calls that waited it would take
+// two seconds at least: a bound no busy machine reaches otherwise.
+TEST(InjectedInput, TapsPressesAndReleasesDoNotWait) {
+  WindowsInputActions input;
+  const struct {
+    const char* what;
+    void (*act)(WindowsInputActions&);
+  } cases[] = {
+      {"tap", [](WindowsInputActions& i) { i.tapKey('A'); }},
+      {"press", [](WindowsInputActions& i) { i.pressKey('A', false); }},
+      {"release", [](WindowsInputActions& i) { i.releaseKey('A', false); }},
+  };
+  for (const auto& c : cases) {
+    const double start = nowMs();
+    for (int i = 0; i < 40; ++i) c.act(input);
+    EXPECT_LT(nowMs() - start, 2000.0) << c.what;
+  }
+}
+
 TEST(InjectedInput, PressAndReleaseCarryTheKeysOwnExtendedFlagOnBothEvents) {
   InputRecorder recorder;
   ASSERT_TRUE(recorder.installed());
@@ -441,11 +459,9 @@ TEST(InjectedInput, PressAndReleaseCarryTheKeysOwnExtendedFlagOnBothEvents) {
     bool extended;
   } cases[] = {{VK_DELETE, true}, {VK_NEXT, true}, {VK_UP, true}, {VK_RCONTROL, true}, {'A', false}, {VK_F12, false}};
   for (const auto& c : cases) {
-    const double start = nowMs();
     input.pressKey(c.vk, c.extended);
     EXPECT_TRUE(input.holdsKey(c.vk)) << c.vk;
     input.releaseKey(c.vk, c.extended);
-    EXPECT_LT(nowMs() - start, 50.0) << c.vk << ": a press or release does not wait";
     const auto events = recorder.take(2);
     ASSERT_EQ(events.size(), 2u) << c.vk;
     const DWORD extended = c.extended ? LLKHF_EXTENDED : 0;

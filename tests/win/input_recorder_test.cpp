@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
+#include "app/window_messages.h"
 #include "platform/input_actions_win.h"
 #include "tests/support/probe_window_win.h"
 
@@ -109,6 +111,80 @@ TEST(InputRecorderHooks, LeaveOutInjectedInputAndEndWithStop) {
   sendKey('C', true);
   Sleep(100);
   EXPECT_EQ(second.queuedCount(), 0u);
+}
+
+TEST(InputRecorderHooks, QueuePointerMovesOnlyWhileAButtonIsDown) {
+  WindowsInputActions clock;
+  InputRecorder recorder(clock, {.keepInjected = true});
+  ASSERT_TRUE(recorder.start());
+  for (int32_t x : {kFreeX, kFreeX + 10, kFreeX + 20}) sendMouse(0, x, kFreeY);
+  sendMouse(MOUSEEVENTF_LEFTDOWN, kFreeX + 20, kFreeY);
+  for (int32_t x : {kFreeX + 30, kFreeX + 40}) sendMouse(0, x, kFreeY);
+  sendMouse(MOUSEEVENTF_LEFTUP, kFreeX + 40, kFreeY);
+  for (int32_t x : {kFreeX + 50, kFreeX + 60}) sendMouse(0, x, kFreeY);
+  waitForQueued(recorder, 4);
+  const std::vector<InputEvent> events = recorder.stop();
+  ASSERT_GE(events.size(), 4u);
+  EXPECT_EQ(events.front().kind, InputEventKind::ButtonDown);
+  EXPECT_EQ(events.back().kind, InputEventKind::ButtonUp);
+  for (size_t i = 1; i + 1 < events.size(); ++i) EXPECT_EQ(events[i].kind, InputEventKind::Move) << i;
+  EXPECT_EQ(events[events.size() - 2].x, kFreeX + 40);
+}
+
+TEST(InputRecorderHooks, StopQueuingAtTheLimitAndAskTheWindowOnceToEnd) {
+  const UniqueWindow window(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(window);
+  WindowsInputActions clock;
+  InputRecorder recorder(clock, {.keepInjected = true, .mostEvents = 4});
+  ASSERT_TRUE(recorder.start(window.get()));
+  for (WORD key : {'A', 'B', 'C', 'D'}) {
+    sendKey(key, false);
+    sendKey(key, true);
+  }
+  EXPECT_EQ(waitForQueued(recorder, 8), 4u);
+  EXPECT_TRUE(recorder.full());
+  int asked = 0;
+  MSG msg;
+  while (PeekMessageW(&msg, window.get(), 0, 0, PM_REMOVE)) asked += msg.message == kRecordingFullMessage;
+  EXPECT_EQ(asked, 1);
+  const std::vector<InputEvent> events = recorder.stop();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].virtualKey, 'A');
+  EXPECT_EQ(events[3].virtualKey, 'B');
+}
+
+// The press on the notification-area icon reaches the hooks before the shell
+// tells the window; the window then has it left out.
+TEST(InputRecorderHooks, LeaveOutTheLatestPressOnlyWhenNothingButItsReleaseFollowed) {
+  const struct {
+    const char* what;
+    bool keyAfterTheClick;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"the click is the latest input", false, {"按键盘A键一次"}},
+      // The icon's press never reached the hooks (another program's input, say):
+      // an earlier click is the user's own.
+      {"a key came after the click", true,
+       {"按键盘A键一次", "鼠标移动到屏幕坐标(700,500)", "单机鼠标左键一次", "按键盘B键一次"}},
+  };
+  for (const auto& c : cases) {
+    WindowsInputActions clock;
+    InputRecorder recorder(clock, {.keepInjected = true});
+    ASSERT_TRUE(recorder.start());
+    sendKey('A', false);
+    sendKey('A', true);
+    sendMouse(MOUSEEVENTF_LEFTDOWN, kFreeX, kFreeY);
+    sendMouse(MOUSEEVENTF_LEFTUP, kFreeX, kFreeY);
+    if (c.keyAfterTheClick) {
+      sendKey('B', false);
+      sendKey('B', true);
+    }
+    waitForQueued(recorder, c.keyAfterTheClick ? 6 : 4);
+    recorder.leaveOutLatestPress(MouseButton::Left);
+    std::vector<std::string> lines = foldRecording(recorder.stop(), DoubleClickRule{}).lines;
+    std::erase_if(lines, [](const std::string& line) { return line.starts_with("延时"); });
+    EXPECT_EQ(lines, c.lines) << c.what;
+  }
 }
 
 TEST(InputRecorderHooks, LeaveOutInputToTheProgramsOwnWindows) {

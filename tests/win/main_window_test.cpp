@@ -13,13 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include "base/control_text_win.h"
 #include "base/gbk_text_win.h"
 #include "base/unique_handle_win.h"
 #include "notices/startup_notices_win.h"
 #include "platform/input_actions_win.h"
 #include "platform/timed_wait_win.h"
 #include "scriptfiles/script_file.h"
+#include "support/modal_driver_win.h"
 #include "support/quiet_input.h"
+#include "ui/line_editor_win.h"
 
 namespace qelvo {
 namespace {
@@ -224,7 +227,8 @@ TEST_F(MainWindowTest, StartsWithTheDesignTextsInTheIdleState) {
   EXPECT_TRUE(rows().empty());
   for (const ControlSpec& c : kMainWindowControls) {
     EXPECT_NE(control(c.id), nullptr);
-    EXPECT_EQ(visible(c.id), c.id != Control::StopButton) << c.name.data();
+    // Stop while idle; the contact line in a build without an address.
+    EXPECT_EQ(visible(c.id), c.id != Control::StopButton && c.id != Control::ContactLabel) << c.name.data();
     EXPECT_TRUE(IsWindowEnabled(control(c.id)));
   }
 }
@@ -242,6 +246,28 @@ TEST(MainWindowStart, MakesTheHoldRowOnceTheWindowHandlesItsMessages) {
   pumpFor(0);
   for (Control c : {Control::HoldLabel, Control::HoldKeyBox, Control::HoldSecondsBox, Control::SecondsLabel, Control::InsertHoldButton})
     EXPECT_NE(item(c), nullptr) << controlSpec(c).name.data();
+}
+
+// The contact line names an address, or is not there: never a sentence cut off.
+TEST(MainWindowStart, ShowsTheContactLineOnlyWithAnAddress) {
+  struct Case {
+    std::string_view address;
+    bool shown;
+  };
+  for (const Case& c : {Case{"", false}, Case{"help@qelvo.cn", true}}) {
+    FakeInput input;
+    Messages messages;
+    MainWindowServices services{input, messages, [] {}, false, recordNotify};
+    services.contactAddress = c.address;
+    MainWindow window(std::move(services));
+    ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
+    ShowWindow(window.hwnd(), SW_SHOW);
+    HWND label = window.control(Control::ContactLabel);
+    EXPECT_EQ(IsWindowVisible(label) != FALSE, c.shown) << c.address;
+    if (c.shown) {
+      EXPECT_EQ(narrow(windowText(label)), "有好的建议或者意见请发送邮件到help@qelvo.cn");
+    }
+  }
 }
 
 TEST_F(MainWindowTest, GroupBoxControlsSitAtTheGroupOriginPlusTheirOffset) {
@@ -778,6 +804,103 @@ TEST_F(MainWindowEditing, ACancelledEditorChangesNothingAndNothingSelectedLeaves
   EXPECT_EQ(rows(), (Rows{"A", "B", "C", "X", "Y"}));
 }
 
+// Rows are GBK: a paste that would lose characters asks first; a stray 0x1A
+// is dropped, not taken for the end of the pasted text.
+TEST_F(MainWindowEditing, APasteThatLosesCharactersAsksFirst) {
+  start();
+  test::BoxAnswerer boxes(L"信息：", IDNO);
+  setClipboard(window->hwnd(), L"X\U0001F600\r\nY\x1A\r\nZ\r\n");
+  pressKey(list(), 'V', true);
+  EXPECT_EQ(rows(), (Rows{"A", "B", "C"}));
+  boxes.setAnswer(IDYES);
+  pressKey(list(), 'V', true);
+  const std::vector<std::string> pasted = rows();
+  ASSERT_EQ(pasted.size(), 6u);
+  EXPECT_EQ(pasted[1].rfind("X?", 0), 0u) << pasted[1];
+  EXPECT_EQ(pasted[2], "Y");
+  EXPECT_EQ(pasted[3], "Z");
+  ASSERT_EQ(boxes.texts().size(), 2u);
+  const std::wstring asked = L"粘贴的文字中的「\U0001F600」无法写成 GBK 文字，存入脚本后会变成“?”。\r\n仍要粘贴吗？";
+  EXPECT_EQ(boxes.texts()[0], asked);
+}
+
+// In the line editor's box Home and End move the caret: no run, no capture.
+TEST(MainWindowTextKeys, HomeAndEndFireNothingInTheLineEditor) {
+  FakeInput input;
+  Messages messages;
+  MainWindow window(MainWindowServices{input, messages, [] {}, false, recordNotify});  // the real line editor
+  ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
+  ShowWindow(window.hwnd(), SW_SHOW);
+  window.script().replaceRows({"按键盘A键一次"});
+  window.script().select(0);
+  SetWindowTextW(window.control(Control::RepeatBox), L"1");
+  input.cursor = {12, 34};
+  const std::wstring coordinates = windowText(window.control(Control::CoordinateBox));
+  test::ModalDriver driver(L"编辑脚本行", [&](HWND editor) {
+    SetForegroundWindow(editor);
+    const HWND box = GetDlgItem(editor, kLineEditorTextBox);
+    SetFocus(box);
+    SendMessageW(box, EM_SETSEL, 0, 0);
+    window.onEndKey();
+    window.capturePosition();
+    SendMessageW(box, WM_KEYDOWN, VK_END, 0);
+    DWORD from = 0, to = 0;
+    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, static_cast<DWORD>(GetWindowTextLengthW(box))) << "End moved the caret";
+    EXPECT_FALSE(window.runner().running());
+    EXPECT_EQ(windowText(window.control(Control::CoordinateBox)), coordinates);
+    SendMessageW(GetDlgItem(editor, kLineEditorOk), BM_CLICK, 0, 0);
+  });
+  window.runListCommand(ListCommand::Edit);
+  EXPECT_TRUE(driver.ran());
+  window.runner().waitUntilIdle(std::chrono::milliseconds(10000));
+  EXPECT_TRUE(input.events().empty());
+  // Elsewhere they are the program's keys again.
+  SetForegroundWindow(window.hwnd());
+  SetFocus(window.control(Control::ScriptList));
+  window.capturePosition();
+  EXPECT_EQ(narrow(windowText(window.control(Control::CoordinateBox))), "12,34");
+}
+
+// The unsaved rows of an earlier start come back as one change, from the menu.
+TEST(MainWindowRecovery, TakesBackTheRowsAnEarlierStartLeftUnsaved) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring path = std::wstring(temp) + L"qelvo-recovery-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+  {
+    UniqueFileHandle f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    const std::string bytes = "1、按键盘A键一次\r\n2、延时5毫秒\r\n";
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+  }
+  {
+    FakeInput input;
+    Messages messages;
+    MainWindowServices services{input, messages, [] {}, false, recordNotify};
+    services.recoveryPath = path;
+    MainWindow window(std::move(services));
+    ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
+    window.script().replaceRows({"now"});
+    for (int i = 0; i < 1000 && !window.listCommandApplies(ListCommand::Recover); ++i) Sleep(10);
+    ASSERT_TRUE(window.listCommandApplies(ListCommand::Recover));
+    window.runListCommand(ListCommand::Recover);
+    EXPECT_EQ(window.script().rows(), (std::vector<std::string>{"按键盘A键一次", "延时5毫秒"}));
+    window.runListCommand(ListCommand::Undo);
+    EXPECT_EQ(window.script().rows(), std::vector<std::string>{"now"});
+  }
+  DeleteFileW(path.c_str());  // the window, gone, wrote its rows there last
+}
+
+TEST_F(MainWindowEditing, ClearingRemovesEveryRowAsOneChange) {
+  start();
+  EXPECT_TRUE(window->listCommandApplies(ListCommand::Clear));
+  command(static_cast<int>(ListCommand::Clear));
+  EXPECT_EQ(rows(), Rows{});
+  EXPECT_FALSE(window->listCommandApplies(ListCommand::Clear)) << "nothing left to clear";
+  pressKey(list(), 'Z', true);
+  EXPECT_EQ(rows(), (Rows{"A", "B", "C"}));
+}
+
 TEST_F(MainWindowEditing, DuringARunOnlyCopyWorks) {
   start();
   window->script().replaceRows({"A", "延时10毫秒", "C"});
@@ -799,11 +922,15 @@ TEST_F(MainWindowEditing, DuringARunOnlyCopyWorks) {
     pressKey(list(), c.key, c.ctrl, c.shift);
     command(static_cast<int>(c.menuItem));
   }
+  applies.push_back(window->listCommandApplies(ListCommand::Clear));
+  command(static_cast<int>(ListCommand::Clear));
   SetEvent(tried.get());
   settle();
   EXPECT_EQ(rows(), (Rows{"A", "延时10毫秒", "C"}));
   EXPECT_TRUE(editedLines.empty());
   EXPECT_EQ(clipboard(window->hwnd()), L"A\r\n");
+  EXPECT_FALSE(applies.back()) << "clearing";
+  applies.pop_back();
   for (size_t i = 0; i < applies.size(); ++i)
     EXPECT_EQ(applies[i], kListCases[i].menuItem == ListCommand::Copy) << kListCases[i].what;
 }
@@ -941,6 +1068,33 @@ TEST_F(MainWindowEditing, ARunMarksItsRowInViewAndTheTrayTipNamesThePass) {
   EXPECT_GT(topRow, 200) << "the run's row was scrolled into view";
 }
 
+// The run's row keeps its mark when it is also the selected row.
+TEST_F(MainWindowEditing, TheRunMarkShowsOnTheSelectedRow) {
+  fill({"延时10毫秒", "B"});
+  selectRow(0);
+  setText(Control::RepeatBox, "1");
+  const UniqueKernelHandle inWait(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const UniqueKernelHandle seen(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  input.onWait = [&] {
+    SetEvent(inWait.get());
+    WaitForSingleObject(seen.get(), 10000);
+  };
+  click(Control::RunButton);
+  ASSERT_EQ(WaitForSingleObject(inWait.get(), 10000), WAIT_OBJECT_0);
+  pumpFor(300);  // the mark's timer
+  UpdateWindow(list());
+  RECT row{};
+  row.left = LVIR_BOUNDS;
+  SendMessageW(list(), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+  const HDC dc = GetDC(list());
+  const COLORREF pixel = GetPixel(dc, row.right - 3, (row.top + row.bottom) / 2);  // past the text
+  ReleaseDC(list(), dc);
+  SetEvent(seen.get());
+  settle();
+  EXPECT_EQ(window->script().selectedRow(), 0);
+  EXPECT_EQ(pixel, RGB(255, 226, 130));
+}
+
 // --- recording ------------------------------------------------------------------
 
 void sendInput(DWORD type, WORD key, DWORD flags) {
@@ -1003,6 +1157,127 @@ TEST_F(MainWindowEditing, CtrlRRecordsIntoTheTrayAndEndInsertsTheLinesAsOneChang
 
   pressKey(list(), 'Z', true);
   EXPECT_EQ(rows(), (Rows{"A", "B", "C"})) << "one Ctrl+Z takes the whole recording back";
+}
+
+// A press on the notification-area icon as the system delivers it: the hooks
+// see the button first, then the shell tells the window.
+void pressOnTheIcon(HWND window, DWORD button, UINT shellMessage) {
+  sendInput(INPUT_MOUSE, 0, button);
+  pumpFor(200);
+  SendMessageW(window, kTrayCallbackMessage, kTrayIconId, shellMessage);
+}
+
+// Inside the icon's menu: about with the arrow keys, then a click on 显示 (the
+// first of its two items); the menu is closed all the same if the input never
+// reaches it.
+void CALLBACK chooseShowInTheMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  for (WORD key : {WORD{VK_DOWN}, WORD{VK_UP}}) {
+    sendInput(INPUT_KEYBOARD, key, 0);
+    sendInput(INPUT_KEYBOARD, key, KEYEVENTF_KEYUP);
+  }
+  RECT menu{};
+  GetWindowRect(FindWindowW(L"#32768", nullptr), &menu);
+  INPUT click[2]{};
+  for (INPUT& in : click) {
+    in.type = INPUT_MOUSE;
+    in.mi.dx = ((menu.left + menu.right) / 2 * 65536 + GetSystemMetrics(SM_CXSCREEN) - 1) / GetSystemMetrics(SM_CXSCREEN);
+    in.mi.dy = ((menu.top + (menu.bottom - menu.top) / 4) * 65536 + GetSystemMetrics(SM_CYSCREEN) - 1) /
+               GetSystemMetrics(SM_CYSCREEN);
+  }
+  click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+  click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+  SendInput(2, click, sizeof click[0]);
+  SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR late, DWORD) {
+    KillTimer(nullptr, late);
+    EndMenu();
+  });
+}
+
+TEST_F(MainWindowEditing, NothingOfTheIconThatEndsARecordingIsRecorded) {
+  const struct {
+    const char* what;
+    void (*end)(HWND owner);
+  } ways[] = {
+      {"a click on the icon",
+       [](HWND owner) {
+         pressOnTheIcon(owner, MOUSEEVENTF_LEFTDOWN, WM_LBUTTONDOWN);
+         pressOnTheIcon(owner, MOUSEEVENTF_LEFTUP, WM_LBUTTONUP);
+       }},
+      {"the icon's menu",
+       [](HWND owner) {
+         pressOnTheIcon(owner, MOUSEEVENTF_RIGHTDOWN, WM_RBUTTONDOWN);
+         SetTimer(nullptr, 0, 300, chooseShowInTheMenu);
+         pressOnTheIcon(owner, MOUSEEVENTF_RIGHTUP, WM_RBUTTONUP);  // returns when the menu has closed
+         pumpFor(200);
+       }},
+  };
+  for (const auto& way : ways) {
+    start();
+    command(static_cast<int>(ListCommand::Record));
+    ASSERT_TRUE(window->recording()) << way.what;
+    sendInput(INPUT_KEYBOARD, 'F', 0);
+    sendInput(INPUT_KEYBOARD, 'F', KEYEVENTF_KEYUP);
+    way.end(window->hwnd());
+    EXPECT_FALSE(window->recording()) << way.what << " did not end the recording";
+    EXPECT_TRUE(IsWindowVisible(window->hwnd())) << way.what;
+    EXPECT_EQ(rows(), (Rows{"A", "按键盘F键一次", "B", "C"})) << way.what;
+  }
+}
+
+TEST(MainWindowRecording, EndsByItselfAtItsLimitKeepingWhatItHas) {
+  FakeInput input;
+  Messages messages;
+  MainWindow window(MainWindowServices{.input = input,
+                                       .messages = messages,
+                                       .endProgram = [] {},
+                                       .fullStartup = false,
+                                       .notifyIcon = recordNotify,
+                                       .recording = {.keepInjected = true, .mostEvents = 4}});
+  ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
+  ShowWindow(window.hwnd(), SW_SHOW);
+  window.runListCommand(ListCommand::Record);
+  ASSERT_TRUE(window.recording());
+  for (WORD key : {'F', 'G', 'H'}) {
+    sendInput(INPUT_KEYBOARD, key, 0);
+    sendInput(INPUT_KEYBOARD, key, KEYEVENTF_KEYUP);
+  }
+  for (int i = 0; i < 300 && window.recording(); ++i) pumpFor(10);
+  EXPECT_FALSE(window.recording());
+  EXPECT_TRUE(IsWindowVisible(window.hwnd()));
+  Rows made = window.script().rows();
+  std::erase_if(made, [](const std::string& row) { return recogniseLine(row).kind == LineKind::Delay; });
+  EXPECT_EQ(made, (Rows{"按键盘F键一次", "按键盘G键一次"}));
+  EXPECT_EQ(messages.all(), Rows{"录下的输入已达上限（4 个），录制已自动结束，此前录下的已写入脚本。"});
+}
+
+TEST(MainWindowRecording, AFoldThatFailsLeavesTheWindowShownAndUsable) {
+  FakeInput input;
+  Messages messages;
+  MainWindow window(MainWindowServices{
+      .input = input,
+      .messages = messages,
+      .endProgram = [] {},
+      .fullStartup = false,
+      .notifyIcon = recordNotify,
+      .recording = {.keepInjected = true},
+      .foldRecording = [](const std::vector<InputEvent>&, const DoubleClickRule&) -> Recording {
+        throw std::bad_alloc();
+      }});
+  ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
+  ShowWindow(window.hwnd(), SW_SHOW);
+  for (int round = 0; round < 2; ++round) {
+    window.runListCommand(ListCommand::Record);
+    ASSERT_TRUE(window.recording()) << round;
+    sendInput(INPUT_KEYBOARD, 'F', 0);
+    sendInput(INPUT_KEYBOARD, 'F', KEYEVENTF_KEYUP);
+    window.onEndKey();
+    EXPECT_FALSE(window.recording()) << round;
+    EXPECT_TRUE(IsWindowVisible(window.hwnd())) << round;
+    EXPECT_TRUE(IsWindowEnabled(window.control(Control::RunButton))) << round;
+  }
+  EXPECT_TRUE(window.script().rows().empty());
+  EXPECT_EQ(messages.all(), Rows(2, "内存不足，录下的输入未能写成脚本行，已放弃。"));
 }
 
 TEST_F(MainWindowEditing, ExitDuringARecordingEndsItAndKeepsNothing) {

@@ -4,15 +4,21 @@
 #include <winsock2.h>
 #include <windows.h>
 #include <objbase.h>
+#include <psapi.h>
+#include <wininet.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "notices/page_read_win.h"
@@ -89,6 +95,29 @@ int startNoticeServer(const std::string& root, const std::string& log, const std
   DeleteFileW(windowsPath(portFile).c_str());
   return port;
 }
+
+// A server of its own, for the options of one test; stopped again with it.
+class OwnServer {
+ public:
+  OwnServer(const std::string& root, const std::string& options)
+      : log_(root + "/build/notices-web-test-own-" + std::to_string(GetCurrentProcessId()) + "-" +
+             std::to_string(++count_) + ".log"),
+        port_(startNoticeServer(root, log_, options)) {}
+  ~OwnServer() {
+    if (port_) readPageBytes(url("/quit"));
+    DeleteFileW(windowsPath(log_).c_str());
+  }
+  OwnServer(const OwnServer&) = delete;
+  OwnServer& operator=(const OwnServer&) = delete;
+
+  bool started() const { return port_ != 0; }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  static inline int count_ = 0;
+  std::string log_;
+  int port_;
+};
 
 class NoticeServer : public ::testing::Test {
  protected:
@@ -243,25 +272,15 @@ class RefusedRequestObjects {
   std::vector<DWORD> cookies_;
 };
 
-TEST_F(NoticeServer, NoRequestObjectGivesEmptyBytesAndBalancedCom) {
+// A request object reads the whole body before it hands over any of it, so the
+// banner is read without one: with none to be had, the page is still read.
+TEST_F(NoticeServer, TheBannerIsReadWithoutARequestObject) {
   newRequests();
   {
     RefusedRequestObjects refused(3);
     ASSERT_FALSE(refused.registered.empty());
-    EXPECT_EQ(sendWebRequest(base_ + "/status/200"), "");
-    EXPECT_EQ(refused.attempts, refused.registered) << "each request object is tried once, in order";
-  }
-  EXPECT_TRUE(comIsBalanced());
-  EXPECT_EQ(newRequests(), "");
-}
-
-TEST_F(NoticeServer, TheNextRequestObjectServesWhenTheFirstIsMissing) {
-  newRequests();
-  {
-    RefusedRequestObjects refused(1);
-    ASSERT_EQ(refused.registered, std::vector<int>{0});
     EXPECT_EQ(sendWebRequest(base_ + "/status/404"), "status 404 body");
-    EXPECT_EQ(refused.attempts, std::vector<int>{0});
+    EXPECT_EQ(refused.attempts, std::vector<int>{});
   }
   const std::string log = newRequests();
   EXPECT_NE(log.find("\nAccept-Language: zh-cn\n"), std::string::npos) << log;
@@ -280,6 +299,96 @@ TEST_F(NoticeServer, BodiesAreReadUpToTheCap) {
   EXPECT_EQ(sendWebRequest(url).size(), kMaxPageBytes);
   EXPECT_EQ(readPageBytes(url).size(), kMaxPageBytes);
   EXPECT_EQ(readPageBytes(base_ + "/big/1000").size(), 1000u);
+}
+
+size_t peakMemory() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PeakWorkingSetSize;
+}
+
+// A body that never ends (the server stops after 256 MiB) is read up to the cap
+// and no further, in pieces: the process's peak memory grows by a few times the
+// cap at most, never by what the server would send.
+TEST_F(NoticeServer, AnEndlessBodyIsReadOnlyUpToTheCap) {
+  OwnServer endless(root_, "--endless");
+  ASSERT_TRUE(endless.started());
+  const std::pair<const char*, std::string (*)(std::string_view)> reads[] = {
+      {"update page", readPageBytes}, {"banner page", sendWebRequest}};
+  for (const auto& [what, read] : reads) {
+    const size_t before = peakMemory();
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(read(endless.url("/update-new.html")).size(), kMaxPageBytes) << what;
+    EXPECT_LT(GetTickCount() - start, 10000u) << what;
+    EXPECT_LT(peakMemory() - before, 16 * kMaxPageBytes) << what;
+  }
+}
+
+// The reads of a thread each, waited for together; those still running at the
+// end are left to it.
+class ReadsOnTheirOwnThreads {
+ public:
+  void start(std::string what, std::function<std::string()> read) {
+    auto result = std::make_shared<std::promise<std::string>>();
+    reads_.push_back({std::move(what), result->get_future()});
+    std::thread([result, read = std::move(read)] {
+      try {
+        result->set_value(read());
+      } catch (...) {
+        result->set_value("(threw)");
+      }
+    }).detach();
+  }
+  // Each read's name and its result, or nullopt when it has not ended by then.
+  std::vector<std::pair<std::string, std::optional<std::string>>> resultsBy(
+      std::chrono::steady_clock::time_point end) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> results;
+    for (auto& [what, future] : reads_) {
+      std::optional<std::string> result;
+      if (future.wait_until(end) == std::future_status::ready) result = future.get();
+      results.emplace_back(what, std::move(result));
+    }
+    return results;
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::future<std::string>>> reads_;
+};
+
+// However a server answers, byte by byte after its head or not at all, each
+// read gives up within the page's time limit, and the page counts as unread.
+TEST_F(NoticeServer, ASlowOrSilentPageEndsWithinTheTimeLimit) {
+  OwnServer trickling(root_, "--trickle 0.5");
+  OwnServer silent(root_, "--delay 600");
+  ASSERT_TRUE(trickling.started() && silent.started());
+  const auto start = std::chrono::steady_clock::now();
+  ReadsOnTheirOwnThreads reads;
+  for (const OwnServer* server : {&trickling, &silent}) {
+    const std::string kind = server == &trickling ? "trickling " : "silent ";
+    const std::string update = server->url("/update-new.html");
+    const std::string banner = server->url("/banner.html");
+    reads.start(kind + "update check", [update] { return readUpdateAnnouncement(update) ? "new" : ""; });
+    reads.start(kind + "banner", [banner] { return readBannerText(banner); });
+  }
+  const auto limit = std::chrono::milliseconds(kPageTimeLimitMs);
+  for (const auto& [what, result] : reads.resultsBy(start + limit + std::chrono::seconds(10))) {
+    EXPECT_TRUE(result) << what << ": still reading " << (limit + std::chrono::seconds(10)).count() << " ms on";
+    EXPECT_EQ(result.value_or(""), "") << what;
+  }
+}
+
+// The update check (and the banner) send no cookie the system keeps for the
+// address, whoever stored it.
+TEST_F(NoticeServer, NoStoredCookieIsSent) {
+  const std::wstring site = L"http://127.0.0.1:" + std::to_wstring(port_) + L"/";
+  ASSERT_TRUE(InternetSetCookieW(site.c_str(), L"visitor", L"someone"));
+  newRequests();
+  EXPECT_EQ(readPageBytes(base_ + "/update.html"), page("update.html"));
+  EXPECT_EQ(sendWebRequest(base_ + "/status/200"), "status 200 body");
+  const std::string log = newRequests();
+  EXPECT_NE(log.find("GET /status/200"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Cookie"), std::string::npos) << log;
 }
 
 TEST_F(NoticeServer, FetchPageTextGivesGbkText) {
@@ -430,15 +539,13 @@ TEST(StartupReads, NoAddressesStartNoWorker) {
 // The window goes while a read is pending (the server answers after a second):
 // nothing is posted after stopPosting, and the late answer harms nothing.
 TEST_F(NoticeServer, ALateAnswerAfterTheWindowHasGoneIsDropped) {
-  const std::string slowLog = root_ + "/build/notices-web-test-slow-" + std::to_string(GetCurrentProcessId()) + ".log";
-  const int slowPort = startNoticeServer(root_, slowLog, "--delay 1");
-  ASSERT_NE(slowPort, 0);
-  const std::string slow = "http://127.0.0.1:" + std::to_string(slowPort);
+  OwnServer slow(root_, "--delay 1");
+  ASSERT_TRUE(slow.started());
   std::weak_ptr<StartupReads> worker;
   {
     ResultWindow window;
-    const auto reads = StartupReads::start(window.hwnd, ResultWindow::kMessage, slow + "/update-new.html",
-                                           slow + "/banner.html");
+    const auto reads = StartupReads::start(window.hwnd, ResultWindow::kMessage, slow.url("/update-new.html"),
+                                           slow.url("/banner.html"));
     ASSERT_TRUE(reads);
     worker = reads;
     window.pumpUntil([] { return false; }, 200);
@@ -451,8 +558,6 @@ TEST_F(NoticeServer, ALateAnswerAfterTheWindowHasGoneIsDropped) {
   EXPECT_TRUE(worker.expired()) << "the worker ended after both reads";
   later.pumpUntil([] { return false; }, 100);
   EXPECT_TRUE(later.received.empty());
-  readPageBytes(slow + "/quit");
-  DeleteFileW(windowsPath(slowLog).c_str());
 }
 
 }  // namespace

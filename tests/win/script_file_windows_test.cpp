@@ -13,6 +13,8 @@
 
 #include "base/gbk_text_win.h"
 #include "script/script_model.h"
+#include "scriptfiles/recovery_file_win.h"
+#include "scriptfiles/script_file.h"
 #include "support/modal_driver_win.h"
 #include "support/recording_messages.h"
 
@@ -141,16 +143,14 @@ class ScriptFileWindows : public ::testing::Test {
     removeTree(programFolder_);
   }
 
-  void drive(bool save, std::function<void(HWND)> steps) {
+  // True when the rows were saved or loaded.
+  bool drive(bool save, std::function<void(HWND)> steps) {
     test::ModalDriver driver(widen(save ? "保存脚本" : "读入脚本"), std::move(steps));
-    if (save) {
-      openSaveScriptWindow(owner_, script, messages);
-    } else {
-      openLoadScriptWindow(owner_, script, messages);
-    }
+    const bool done = save ? openSaveScriptWindow(owner_, script, messages) : openLoadScriptWindow(owner_, script, messages);
     EXPECT_TRUE(driver.ran());
     EXPECT_TRUE(IsWindowEnabled(owner_)) << "the owner comes back when the window closes";
     EXPECT_FALSE(test::findOwnWindow(driver.title()));
+    return done;
   }
 
   // Types the name, clicks Save and tells whether the window is still open.
@@ -247,10 +247,10 @@ TEST_F(ScriptFileWindows, SaveAsksForANameThenWritesNumberedLines) {
 }
 
 TEST_F(ScriptFileWindows, SavingAnEmptyScriptClosesAndWritesNothing) {
-  drive(true, [&](HWND window) {
+  EXPECT_FALSE(drive(true, [&](HWND window) {
     EXPECT_FALSE(saveAs(window, L"x"));
     EXPECT_EQ(messages.shown, Rows{kEmptyScript});
-  });
+  }));
   EXPECT_FALSE(exists(kFolder));
 }
 
@@ -426,14 +426,93 @@ TEST_F(ScriptFileWindows, WithoutAFolderTheListIsEmptyAndLoadAsksForAChoice) {
 TEST_F(ScriptFileWindows, WhatIsSavedLoadsBackTheSame) {
   const Rows rows = {"按键盘回车键一次", "abc、", "、", "１２、３", "鼠标右键单击一次"};
   script.replaceRows(rows);
-  drive(true, [&](HWND window) { saveAs(window, L"往返"); });
+  EXPECT_TRUE(drive(true, [&](HWND window) { saveAs(window, L"往返"); }));
   script.replaceRows({"other"});
-  drive(false, [&](HWND window) {
+  EXPECT_TRUE(drive(false, [&](HWND window) {
     selectName(window, L"往返.ini");
     clickButton(window);
-  });
+  }));
+  EXPECT_FALSE(drive(false, [&](HWND) {})) << "closed without a choice";
   EXPECT_EQ(messages.shown, Rows{kSaved});
   EXPECT_EQ(script.rows(), rows);
+}
+
+// --- unsaved rows ----------------------------------------------------------
+
+// Until `done` holds, or a generous ten seconds.
+bool eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 1000; ++i) {
+    if (done()) return true;
+    Sleep(10);
+  }
+  return done();
+}
+
+class Recovery : public ScriptFileWindows {
+ protected:
+  std::wstring path() const { return programFolder_ + L"\\" + std::wstring(RecoveryFile::kFileName); }
+  void change(const Rows& rows, RecoveryFile& recovery) {
+    script.replaceRows(rows);
+    recovery.rowsChanged();
+  }
+  bool fileHolds(const Rows& rows) const {
+    const std::optional<std::string> bytes = fileBytes(path());
+    return bytes && parseScriptFile(*bytes) == rows;
+  }
+};
+
+TEST_F(Recovery, KeepsChangedRowsUntilTheyAreSavedOrEmptied) {
+  RecoveryFile recovery(script, path());
+  change({"按键盘A键一次", "延时5毫秒"}, recovery);
+  EXPECT_TRUE(eventually([&] { return fileHolds({"按键盘A键一次", "延时5毫秒"}); }));
+  EXPECT_EQ(entries(programFolder_), std::set<std::wstring>{std::wstring(RecoveryFile::kFileName)})
+      << "written whole: no other file is left beside it";
+  recovery.rowsSaved();
+  EXPECT_TRUE(eventually([&] { return !exists(path()); }));
+  script.select(1);  // only the selection changes: the rows are still the saved ones
+  recovery.rowsChanged();
+  Sleep(1500);
+  EXPECT_FALSE(exists(path()));
+  change({"b"}, recovery);
+  EXPECT_TRUE(eventually([&] { return fileHolds({"b"}); }));
+  change({}, recovery);
+  EXPECT_TRUE(eventually([&] { return !exists(path()); }));
+  EXPECT_FALSE(recovery.hasEarlierRows()) << "nothing was there at start";
+}
+
+TEST_F(Recovery, AtTheWayOutWhatIsDueIsWrittenAtOnce) {
+  {
+    RecoveryFile recovery(script, path());
+    change({"last"}, recovery);
+  }
+  EXPECT_TRUE(fileHolds({"last"}));
+}
+
+TEST_F(Recovery, TheRowsOfAnEarlierStartCanBeTakenBackAndStayUntilTheRowsChange) {
+  writeFile(path(), "1、按键盘A键一次\r\n2、延时5毫秒\r\n");
+  RecoveryFile recovery(script, path());
+  ASSERT_TRUE(eventually([&] { return recovery.hasEarlierRows(); }));
+  EXPECT_EQ(recovery.earlierRows(), (Rows{"按键盘A键一次", "延时5毫秒"}));
+  recovery.rowsChanged();  // the list, still empty, told of a change
+  Sleep(1500);
+  EXPECT_TRUE(fileHolds({"按键盘A键一次", "延时5毫秒"})) << "a start with no rows of its own changes nothing";
+  change({"new"}, recovery);
+  EXPECT_TRUE(eventually([&] { return fileHolds({"new"}); }));
+  EXPECT_EQ(recovery.earlierRows(), (Rows{"按键盘A键一次", "延时5毫秒"}));
+}
+
+TEST_F(Recovery, AFolderThatCannotBeWrittenMeansNoRecoveryAndNoFault) {
+  const std::wstring nowhere = programFolder_ + L"\\missing\\" + std::wstring(RecoveryFile::kFileName);
+  {
+    RecoveryFile recovery(script, nowhere);
+    change({"a"}, recovery);
+    Sleep(1500);
+    EXPECT_FALSE(recovery.hasEarlierRows());
+  }
+  EXPECT_EQ(entries(programFolder_), std::set<std::wstring>{});
+  RecoveryFile none(script, L"");
+  change({"b"}, none);
+  EXPECT_FALSE(none.hasEarlierRows());
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The skin loader against a fresh folder on disk, with the libraries of this
 // build: the program's own (embedded), ours as earlier programs wrote it
 // (tests/unversioned) and another program's of that name (skin_stub, which
-// marks every load). Nothing here attaches a skin: the loads that do are the
-// end-to-end test's, with the real program.
+// marks every load; marked_stub, the same carrying our identity record).
+// Nothing here attaches a skin: the loads that do are the end-to-end test's,
+// with the real program.
 #include "app/skin_loader_win.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,7 @@ const Bytes& unversionedLibrary() {
   return bytes;
 }
 fs::path foreignLibraryPath() { return testProgramFolder() / "skin_stub.dll"; }
+fs::path markedForeignLibraryPath() { return testProgramFolder() / "marked_stub.dll"; }
 
 // The program's library as another build of ours: only its time stamp differs.
 Bytes otherBuildOfOurs() {
@@ -156,16 +158,18 @@ TEST_F(SkinLibraryFolder, AFolderAtThePathIsLeftAlone) {
 }
 
 // Where the library cannot be replaced (here a read-only file, the user's "do
-// not overwrite"; the end-to-end test has a read-only folder).
-TEST_F(SkinLibraryFolder, WhatCannotBeReplacedIsUsedOnlyWhenItTakesOurSkin) {
+// not overwrite"; the end-to-end test has a read-only folder), only the
+// program's own bytes are used: a library merely known as ours is not.
+TEST_F(SkinLibraryFolder, WhatCannotBeReplacedIsUsedOnlyWhenItIsTheProgramsOwn) {
   struct Blocked {
     const char* what;
     Bytes bytes;
     SkinLibraryFile expected;
   };
   const Blocked cases[] = {
-      {"ours as earlier programs wrote it", unversionedLibrary(), SkinLibraryFile::olderKept},
-      {"another build of ours", otherBuildOfOurs(), SkinLibraryFile::olderKept},
+      {"the current library", currentLibrary(), SkinLibraryFile::current},
+      {"ours as earlier programs wrote it", unversionedLibrary(), SkinLibraryFile::notWritten},
+      {"another build of ours (one byte changed)", otherBuildOfOurs(), SkinLibraryFile::notWritten},
       {"ours for another interface", oursForAnotherInterface(), SkinLibraryFile::notWritten},
   };
   for (const Blocked& c : cases) {
@@ -176,11 +180,50 @@ TEST_F(SkinLibraryFolder, WhatCannotBeReplacedIsUsedOnlyWhenItTakesOurSkin) {
     SetFileAttributesW(library().c_str(), FILE_ATTRIBUTE_READONLY);
     UniqueFileHandle held;
     EXPECT_EQ(place(held), c.expected);
-    EXPECT_EQ(static_cast<bool>(held), c.expected == SkinLibraryFile::olderKept);
+    EXPECT_EQ(static_cast<bool>(held), c.expected == SkinLibraryFile::current);
     held.reset();
     EXPECT_EQ(readBytes(library()), c.bytes);
     EXPECT_EQ(entries(), std::vector<std::wstring>{L"SkinH_EL.dll"}) << "no new file is left behind";
   }
+}
+
+// Another program's library that carries our identity record, read-only so
+// that it cannot be replaced: its code never runs.
+TEST_F(SkinLibraryFolder, AReadOnlyFileThatCarriesOurMarkIsNeverLoaded) {
+  ASSERT_TRUE(skin::identifyLibrary(readBytes(markedForeignLibraryPath()))) << "the stub passes for ours";
+  fs::copy_file(markedForeignLibraryPath(), library());
+  SetFileAttributesW(library().c_str(), FILE_ATTRIBUTE_READONLY);
+  SkinLoader loader(library(), embeddedSkinLibrary(), embeddedSkin());
+  loader.applySkin();
+  loader.enableSkinAero();
+  EXPECT_FALSE(loader.skinned());
+  EXPECT_EQ(loader.unskinnedNote(), "程序文件夹不可写入，未能放置皮肤库 SkinH_EL.dll：界面以系统样式显示。");
+  EXPECT_FALSE(fs::exists(library().wstring() + L".loaded")) << "its DllMain ran";
+  EXPECT_EQ(readBytes(library()), readBytes(markedForeignLibraryPath()));
+  // Loaded, it would stay mapped and keep the folder from going.
+  if (const HMODULE loaded = GetModuleHandleW(library().c_str())) FreeLibrary(loaded);
+}
+
+// A link at the library's path may lead anywhere and be turned elsewhere
+// between a look and a load: it is left alone and never loaded, even when it
+// leads to the program's own library.
+TEST_F(SkinLibraryFolder, ALinkAtThePathIsNotOurs) {
+  const fs::path target = folder_ / "elsewhere.dll";
+  writeBytes(target, currentLibrary());
+  constexpr DWORD kAllowUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  CreateSymbolicLinkW(library().c_str(), target.c_str(), kAllowUnprivileged) ||
+      CreateSymbolicLinkW(library().c_str(), target.c_str(), 0);
+  const DWORD made = attributes();
+  if (made == INVALID_FILE_ATTRIBUTES || !(made & FILE_ATTRIBUTE_REPARSE_POINT))
+    GTEST_SKIP() << "this system made no symbolic link (Wine 8 reports success and makes none, and has no "
+                    "reparse points): the case is not tried here";
+  UniqueFileHandle held;
+  EXPECT_EQ(place(held), SkinLibraryFile::notOurs);
+  EXPECT_FALSE(held);
+  EXPECT_TRUE(attributes() & FILE_ATTRIBUTE_REPARSE_POINT) << "the link is left as it is";
+  SkinLoader loader(library(), embeddedSkinLibrary(), embeddedSkin());
+  loader.applySkin();
+  EXPECT_FALSE(loader.skinned());
 }
 
 TEST_F(SkinLibraryFolder, AFolderThatTakesNoFileLeavesTheProgramUnskinned) {

@@ -29,6 +29,7 @@
 #include "scriptfiles/script_file_windows_win.h"
 #include "tests/support/no_messages.h"
 #include "ui/hypertext_box_win.h"
+#include "ui/line_editor_win.h"
 #include "ui/window_object_win.h"
 
 namespace qelvo {
@@ -151,6 +152,8 @@ std::optional<Fit> measure(HWND control, int dpi) {
   } else if (cls == L"Button") {
     fit.room = {client.right - 2 * edge, client.bottom - 2 * edge};
     fit.needed = drawnSize(dc.get(), fit.text, DT_SINGLELINE, 0);
+  } else if (cls == L"Edit" && (style & ES_MULTILINE)) {
+    return std::nullopt;  // it scrolls: the line editor's test shows its lines whole
   } else if (cls == L"Edit") {
     const auto margins = static_cast<DWORD>(SendMessageW(control, EM_GETMARGINS, 0, 0));
     fit.room.cx -= LOWORD(margins) + HIWORD(margins) + 1;  // and the caret after the last character
@@ -249,10 +252,15 @@ void report(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());
 }
 
+// As long as a build's contact address may be (notices/CMakeLists.txt), in wide letters.
+constexpr std::string_view kLongestContactAddress = "wwwwwww@wwww.com";
+
 TEST(TextFit, MainWindowAtEveryDpi) {
   WindowsInputActions input;
   test::NoMessages messages;
-  MainWindow window(MainWindowServices{input, messages, [] {}, false});
+  MainWindowServices services{input, messages, [] {}, false};
+  services.contactAddress = kLongestContactAddress;  // the contact line at its longest
+  MainWindow window(std::move(services));
   ASSERT_NE(window.create(GetModuleHandleW(nullptr)), nullptr);
   pumpPendingMessages();  // the hold row is made then
   ShowWindow(window.hwnd(), SW_SHOW);
@@ -385,6 +393,14 @@ TEST(TextFit, SaveLoadAndNoticeWindowsAtEveryDpi) {
                   [&] { openLoadScriptWindow(owner, script, messages); });
   ModalCheck::run(L"QelvoUpdateNotice", L"notice", {231, 112},
                   [&] { showUpdateNotice(owner, kDownloadSiteName, kDownloadUrl); });
+  DestroyWindow(owner);
+}
+
+TEST(TextFit, LineEditorAtEveryDpi) {
+  HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+  ModalCheck::run(L"QelvoLineEditorWindow", L"line editor", {460, 372},
+                  [&] { editScriptLine(owner, "按键盘F1键两次", readLine); });
   DestroyWindow(owner);
 }
 

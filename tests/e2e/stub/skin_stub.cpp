@@ -1,10 +1,19 @@
 // Another program's library under our library's name: SkinH_EL.dll in its own
 // export table (skin_stub.def), with the two entry points the program calls,
 // skinning nothing. Whoever loads it leaves a mark: an empty file named like
-// it plus ".loaded", beside it.
+// it plus ".loaded", beside it. Built a second time as marked_stub, it also
+// carries our library's identity record: a file that a look at its exports
+// alone would take for ours.
 #include <windows.h>
 
 #include <cwchar>
+
+#ifdef QELVO_STUB_CARRIES_MARK
+#include "skinlib/library_identity.h"
+
+extern "C" __declspec(dllexport) const qelvo::skin::LibraryIdentityRecord QelvoSkinIdentity =
+    qelvo::skin::kLibraryIdentity;
+#endif
 
 extern "C" __declspec(dllexport) int WINAPI SkinH_AttachRes(const unsigned char*, int, const char*,
                                                             int, int, int) {

@@ -1,9 +1,10 @@
-// The bare timer-and-tap loop: taps F24 once now and then once after each gap,
-// a gap being waits (microseconds) and pointer moves ("m800,200") in a row, as
+// The replay benchmark's bare reference (bench/replay.sh), a timer-and-tap
+// loop: taps F24 once now and then once after each gap, a gap being waits
+// (microseconds) and pointer moves ("m800,200") in a row, as
 // "250000+m800,200+60000"; each wait on a high-resolution waitable timer where
-// the system has one. The reference beside a replay's timing: the same waits
-// and moves with nothing else between them.
-// Usage: gap_player <gap>...
+// the system has one. The same waits and moves as a replay's lines, with
+// nothing else between them.
+// Usage: replay_bench <gap>...
 #include <windows.h>
 
 #include <cstdlib>
