@@ -40,9 +40,13 @@ side() {  # name, build folder: its Windows and e2e layers and benchmarks, in a 
   QELVO_XVFB=1 QELVO_DPI=96 start_wine_session
   # Where the CPU gives programs no 32-bit mode (some hypervisors), WoW64 cannot run
   # any 32-bit code: every test would fail the same way, so the side says so once.
-  if ! "$build/wine-run" "$build/tests/qelvo_unit_tests.exe" --gtest_list_tests >/dev/null 2>"$root/build/test-$name-start.log"; then
+  local code=0
+  "$build/wine-run" "$build/tests/qelvo_unit_tests.exe" --gtest_list_tests >/dev/null 2>"$root/build/test-$name-start.log" ||
+    code=$?
+  if [ $code != 0 ]; then
     status=1
-    summary+=("$name: NOT RUN: its Wine cannot start $build/tests/qelvo_unit_tests.exe (see build/test-$name-start.log)")
+    summary+=("$name: NOT RUN: its Wine cannot start a test program (exit status $code, build/test-$name-start.log;\
+ docs/architecture.md, The 32-bit exe)")
     stop_wine_session
     return
   fi
