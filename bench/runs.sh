@@ -7,7 +7,7 @@ dir=$(mktemp -d)
 server=""
 trap 'rm -rf "$dir"; [ -z "$server" ] || kill "$server" 2>/dev/null || true' EXIT
 if [ -f "$QELVO_ROOT/tools/notice_server.py" ]; then
-  python3 "$QELVO_ROOT/tools/notice_server.py" >/dev/null 2>&1 &
+  python3 "$QELVO_ROOT/tools/notice_server.py" --port "$(cat "$QELVO_BUILD/notice-port")" >/dev/null 2>&1 &
   server=$!
   sleep 0.5
 fi

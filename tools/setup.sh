@@ -32,6 +32,9 @@ for loc in zh_CN en_US; do
   fi
 done
 
+# The Wine and the prefixes of tools/wine-session.sh: Debian's unless the caller names others.
+source "$root/tools/wine-session.sh"
+
 # A Wine prefix: booted once, in the given locale, and without window manager
 # integration, which otherwise stalls every hide of a top-level window by 2 s.
 prepare_prefix() {  # prefix, locale
@@ -42,16 +45,16 @@ prepare_prefix() {  # prefix, locale
   rm -rf "$prefix"
   (
     export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all LC_ALL=$2
-    DISPLAY= /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
-    /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-    /usr/lib/wine/wineserver64 -w
+    DISPLAY= "$QELVO_WINE" wineboot -i >/dev/null 2>&1
+    "$QELVO_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    "$QELVO_WINESERVER" -w
   )
   touch "$prefix/.qelvo-ready"
 }
 # The prefix of every test: Chinese locale, ANSI code page 936.
-prepare_prefix "$build/wineprefix" zh_CN.UTF-8
+prepare_prefix "$WINEPREFIX" zh_CN.UTF-8
 # The tests of text run a second time where the ANSI code page is 1252.
-prepare_prefix "$build/wineprefix-1252" en_US.UTF-8
+prepare_prefix "$QELVO_WINEPREFIX_1252" en_US.UTF-8
 
 # The fonts of a Chinese Windows, in every prefix, the ones prepared before too:
 # 宋体 (SimSun), the face every window's layout is measured in, stands for the
@@ -67,14 +70,14 @@ install_fonts() {  # prefix
   (
     export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all LC_ALL=zh_CN.UTF-8
     for face in 宋体 SimSun; do
-      DISPLAY= /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ \
+      DISPLAY= "$QELVO_WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ \
         /d 'AR PL UMing CN' /f >/dev/null 2>&1
     done
     # The registry reaches the disk when the server ends; a persistent one of a
     # running session keeps it and writes it when that session ends.
-    timeout 20 /usr/lib/wine/wineserver64 -w || true
+    timeout 20 "$QELVO_WINESERVER" -w || true
   )
   touch "$marker"
 }
-install_fonts "$build/wineprefix"
-install_fonts "$build/wineprefix-1252"
+install_fonts "$WINEPREFIX"
+install_fonts "$QELVO_WINEPREFIX_1252"

@@ -14,8 +14,7 @@ for preset in native win64 win32; do
   cmake --build --preset "$preset"
 done
 
-status=0
-summary=()
+source "$root/tools/test-layers.sh"
 # Two builds of one commit give the same bytes: the shipped files again, from a
 # clean build of a copy of the tree in another folder (before the timed tests).
 echo "== reproducible build"
@@ -29,15 +28,6 @@ fi
 source "$root/tools/wine-session.sh"
 QELVO_DPI=96 start_wine_session  # the tests that want another DPI set it themselves
 
-run_layer() {  # name, ctest arguments...
-  local name=$1; shift
-  local log="$root/build/test-$name.log"
-  echo "== test $name"
-  if ctest "$@" --output-on-failure 2>&1 | tee "$log"; then :; else status=1; fi
-  local counts
-  counts=$({ grep -hoE '\[  PASSED  \] [0-9]+ tests?' "$log" || true; } | awk '{n+=$4} END {print n+0}')
-  summary+=("$name: $(grep -E 'tests passed' "$log" | tail -1) ($counts GoogleTest cases passed)")
-}
 run_layer native --preset native -V
 run_layer windows --preset win64 -V -E '^e2e\.'
 if ctest --preset win64 -N -R '^e2e\.' | grep -q 'Total Tests: [1-9]'; then

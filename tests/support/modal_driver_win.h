@@ -25,7 +25,7 @@ inline HWND findOwnWindow(const std::wstring& title) {
   } search{title};
   EnumThreadWindows(
       GetCurrentThreadId(),
-      [](HWND window, LPARAM p) -> BOOL {
+      [](HWND window, LPARAM p) CALLBACK -> BOOL {
         auto& s = *reinterpret_cast<Search*>(p);
         if (!IsWindowVisible(window) || windowTitle(window) != s.title) return TRUE;
         s.found = window;

@@ -415,7 +415,7 @@ TEST_F(MainWindowTest, ChangesFromOtherThreadsNeverWaitForTheWindow) {
   // sent one to the window would hang here.
   fill({"按键盘F1键一次"});
   setText(Control::RepeatBox, "3");
-  auto entry = [](LPVOID p) -> DWORD {
+  auto entry = [](LPVOID p) WINAPI -> DWORD {
     auto* w = static_cast<MainWindow*>(p);
     w->script().replaceRows({"按键盘F2键一次", "按键盘F3键一次"});
     w->runner().toggleRun();
@@ -1245,7 +1245,7 @@ void CALLBACK chooseShowInTheMenu(HWND, UINT, UINT_PTR id, DWORD) {
   click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
   click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
   SendInput(2, click, sizeof click[0]);
-  SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR late, DWORD) {
+  SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR late, DWORD) CALLBACK {
     KillTimer(nullptr, late);
     EndMenu();
   });

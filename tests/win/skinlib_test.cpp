@@ -247,7 +247,7 @@ void onNewThread(F f) {
     F f;
   } box{f};
   HANDLE thread = CreateThread(
-      nullptr, 0, [](void* p) -> DWORD {
+      nullptr, 0, [](void* p) WINAPI -> DWORD {
         static_cast<Box*>(p)->f();
         return 0;
       },
@@ -440,7 +440,7 @@ TEST(SkinLibraryInChild, SkinsWindowsOfEveryThreadAfterAttach) {
     HANDLE done;
   } ctx{go, &early, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   HANDLE earlyThread = CreateThread(
-      nullptr, 0, [](void* p) -> DWORD {
+      nullptr, 0, [](void* p) WINAPI -> DWORD {
         auto* c = static_cast<Early*>(p);
         WaitForSingleObject(c->go, INFINITE);
         *c->sample = createSample();
@@ -487,7 +487,7 @@ class WorkerMessage {
   explicit WorkerMessage(const wchar_t* text)  // text: a literal, alive for the thread
       : thread_(CreateThread(
             nullptr, 0,
-            [](void* p) -> DWORD {
+            [](void* p) WINAPI -> DWORD {
               MessageBoxW(nullptr, static_cast<const wchar_t*>(p), L"信息：", MB_OK | MB_TASKMODAL);
               return 0;
             },
@@ -633,7 +633,7 @@ TEST(SkinLibraryInChild, SharesWindowsWithTheProgramsOwnSubclasses) {
 
   static WNDPROC skinned = nullptr;
   static int seen = 0;
-  const WNDPROC programs = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+  const WNDPROC programs = [](HWND h, UINT m, WPARAM w, LPARAM l) CALLBACK -> LRESULT {
     if (m == WM_CTLCOLORSTATIC) ++seen;
     return CallWindowProcW(skinned, h, m, w, l);
   };
