@@ -51,6 +51,14 @@ double timeRun(Run& run, std::vector<std::string> rows, const char* passes) {
   return nowMs() - from;
 }
 
+// Pairs of trials, which of the two goes first alternating.
+void alternate(int pairs, const std::function<void()>& a, const std::function<void()>& b) {
+  for (int i = 0; i < pairs; ++i) {
+    (i % 2 == 0 ? a : b)();
+    (i % 2 == 0 ? b : a)();
+  }
+}
+
 void printRatio(const char* what, const std::vector<double>& a, const std::vector<double>& b, const char* limit) {
   std::vector<double> ratios;
   for (size_t i = 0; i < a.size(); ++i) ratios.push_back(a[i] / b[i]);
@@ -70,15 +78,8 @@ int main() {
   // As long as «结束重复»: both fit a string without an allocation.
   const std::vector<std::string> noForm(1000, "注释一行");
   std::vector<double> loopMs, noFormMs;
-  for (int i = 0; i < kPairs; ++i) {
-    if (i % 2 == 0) {
-      loopMs.push_back(timeRun(run, loop, "1000"));
-      noFormMs.push_back(timeRun(run, noForm, "1000"));
-    } else {
-      noFormMs.push_back(timeRun(run, noForm, "1000"));
-      loopMs.push_back(timeRun(run, loop, "1000"));
-    }
-  }
+  alternate(kPairs, [&] { loopMs.push_back(timeRun(run, loop, "1000")); },
+            [&] { noFormMs.push_back(timeRun(run, noForm, "1000")); });
 
   // A condition beside a colour wait that looks once: 200 of each a trial, on a
   // pixel of the screen whose colour the wait finds at its one look.
@@ -92,15 +93,8 @@ int main() {
     waits.push_back(std::string("等待屏幕坐标(5,5)颜色为") + hex + "最多0毫秒");
   }
   std::vector<double> conditionMs, waitMs;
-  for (int i = 0; i < kPairs; ++i) {
-    if (i % 2 == 0) {
-      conditionMs.push_back(timeRun(run, conditions, "1"));
-      waitMs.push_back(timeRun(run, waits, "1"));
-    } else {
-      waitMs.push_back(timeRun(run, waits, "1"));
-      conditionMs.push_back(timeRun(run, conditions, "1"));
-    }
-  }
+  alternate(kPairs, [&] { conditionMs.push_back(timeRun(run, conditions, "1")); },
+            [&] { waitMs.push_back(timeRun(run, waits, "1")); });
 
   // The structure of 20000 rows: a quarter of them block lines, nested three deep.
   std::vector<std::string> big;

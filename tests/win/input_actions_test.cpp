@@ -528,18 +528,24 @@ LRESULT CALLBACK paintOrange(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-TEST(ScreenColour, ReadsThePixelAsRedGreenBlue) {
-  UniqueWindow window =
-      probeWindow(L"QelvoColourProbe", paintOrange, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, {40, 50, 100, 110});
-  ASSERT_TRUE(window);
+// An orange window over (40,50)-(100,110), and the colour of its pixel (70,80)
+// once the screen shows it (or the last read, after two seconds).
+std::optional<uint32_t> showOrange(UniqueWindow& window, WindowsInputActions& input) {
+  window = probeWindow(L"QelvoColourProbe", paintOrange, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, {40, 50, 100, 110});
+  if (!window) return std::nullopt;
   UpdateWindow(window.get());
-  WindowsInputActions input;
   std::optional<uint32_t> colour;
   for (int tries = 0; tries < 100 && colour != 0xFF8010u; ++tries) {
     waitPumping(20);
     colour = input.screenColour(70, 80);
   }
-  EXPECT_EQ(colour, std::optional<uint32_t>(0xFF8010u));
+  return colour;
+}
+
+TEST(ScreenColour, ReadsThePixelAsRedGreenBlue) {
+  UniqueWindow window;
+  WindowsInputActions input;
+  EXPECT_EQ(showOrange(window, input), std::optional<uint32_t>(0xFF8010u));
 }
 
 using test::NoMessages;
@@ -574,12 +580,9 @@ TEST(RunnerWithRealInput, ExitDuringAHoldReleasesTheKeyAtOnceAndRunsNoFurtherLin
 }
 
 TEST(RunnerWithRealInput, AConditionReadsTheScreensPixelWhenItIsReached) {
-  UniqueWindow window =
-      probeWindow(L"QelvoColourProbe", paintOrange, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, {40, 50, 100, 110});
-  ASSERT_TRUE(window);
-  UpdateWindow(window.get());
+  UniqueWindow window;
   WindowsInputActions input;
-  for (int tries = 0; tries < 100 && input.screenColour(70, 80) != 0xFF8010u; ++tries) waitPumping(20);
+  ASSERT_EQ(showOrange(window, input), std::optional<uint32_t>(0xFF8010u));
   InputRecorder recorder;
   ASSERT_TRUE(recorder.installed());
   ScriptModel script;
