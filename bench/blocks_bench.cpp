@@ -59,12 +59,12 @@ void alternate(int pairs, const std::function<void()>& a, const std::function<vo
   }
 }
 
-void printRatio(const char* what, const std::vector<double>& a, const std::vector<double>& b, const char* limit) {
+void printRatio(const char* what, const std::vector<double>& a, const std::vector<double>& b, double limit) {
   std::vector<double> ratios;
   for (size_t i = 0; i < a.size(); ++i) ratios.push_back(a[i] / b[i]);
   const bench::Interval in = bench::quantileInterval(ratios, 0.5);
-  std::printf("| %s | %zu | %.3f [%.3f, %.3f] | %s | %s |\n", what, ratios.size(), bench::median(ratios), in.low,
-              in.high, limit, in.high <= 1.2 ? "yes" : "no");
+  std::printf("| %s | %zu | %.3f [%.3f, %.3f] | <= %.1f | %s |\n", what, ratios.size(), bench::median(ratios), in.low,
+              in.high, limit, in.high <= limit ? "yes" : "no");
 }
 
 }  // namespace
@@ -119,8 +119,8 @@ int main() {
   }
 
   std::printf("| figure | pairs | ratio per pair, median [95 %% interval] | limit | met |\n|---|---:|---:|---|---|\n");
-  printRatio("a round of an empty loop / a row of no form (10^6 each a trial)", loopMs, noFormMs, "<= 1.2");
-  printRatio("a colour condition / a colour wait's one look (200 each a trial)", conditionMs, waitMs, "<= 1.2");
+  printRatio("a round of an empty loop / a row of no form (10^6 each a trial)", loopMs, noFormMs, 1.2);
+  printRatio("a colour condition / a colour wait's one look (200 each a trial)", conditionMs, waitMs, 1.2);
   std::printf("\n| way | median ms a trial |\n|---|---:|\n");
   std::printf("| 10^6 rounds of an empty loop | %.1f |\n", bench::median(loopMs));
   std::printf("| 10^6 rows of no form | %.1f |\n", bench::median(noFormMs));

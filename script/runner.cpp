@@ -208,8 +208,9 @@ std::string ScriptRunner::runPasses() {
         row = followBlock(row, block, line.step, blocks, loops);
         continue;
       }
-      // A block's row whose text changed since the structure was read does nothing.
-      if (!isBlockKind(line.step.kind) && !isWayOutKind(line.step.kind)) executeLine(line.step, line.key);
+      // A block's row whose text changed since the structure was read does
+      // nothing here: executeLine leaves the block kinds to the structure.
+      executeLine(line.step, line.key);
       ++row;
     }
     // A concurrent stop's 0 only goes further below 1; it is never undone.

@@ -260,30 +260,32 @@ void readWheel(std::string_view rest, bool up, RecognisedLine& r) {
   r.notches = up ? *notches : -*notches;
 }
 
-// "x,y" of a colour wait or condition.
-bool readPosition(std::string_view text, RecognisedLine& r) {
-  const std::vector<std::string> xy = splitText(text, ",");
+// "x,y" + `word` + the rest, of a colour wait or condition: x and y read, and
+// the rest returned; none, with the fault noted, when the place is malformed.
+std::optional<std::string> readPositionThen(std::string_view text, std::string_view word, RecognisedLine& r) {
+  const std::vector<std::string> around = splitText(text, word);
+  if (around.size() != 2) {
+    r.fault = around.size() < 2 ? LineFault::BadPosition : LineFault::TrailingText;
+    return std::nullopt;
+  }
+  const std::vector<std::string> xy = splitText(around[0], ",");
   const std::optional<int32_t> x = xy.size() == 2 ? wholeNumber(xy[0], true) : std::nullopt;
   const std::optional<int32_t> y = xy.size() == 2 ? wholeNumber(xy[1], true) : std::nullopt;
   if (!x || !y) {
     r.fault = LineFault::BadPosition;
-    return false;
+    return std::nullopt;
   }
   r.x = *x;
   r.y = *y;
-  return true;
+  return around[1];
 }
 
 // (x,y)颜色为RRGGBB, then nothing or 最多 + ms + 毫秒.
 void readColourWait(std::string_view rest, RecognisedLine& r) {
   r.kind = LineKind::ColourWait;
-  const std::vector<std::string> around = splitText(rest, ")颜色为");
-  if (around.size() != 2) {
-    r.fault = around.size() < 2 ? LineFault::BadPosition : LineFault::TrailingText;
-    return;
-  }
-  if (!readPosition(around[0], r)) return;
-  const std::vector<std::string> colourAndLimit = splitText(around[1], "最多");
+  const std::optional<std::string> after = readPositionThen(rest, ")颜色为", r);
+  if (!after) return;
+  const std::vector<std::string> colourAndLimit = splitText(*after, "最多");
   const std::optional<uint32_t> colour =
       colourAndLimit.empty() ? std::nullopt : hexColour(colourAndLimit[0]);
   if (!colour) {
@@ -291,7 +293,7 @@ void readColourWait(std::string_view rest, RecognisedLine& r) {
     return;
   }
   r.colour = *colour;
-  if (colourAndLimit.size() == 1 && around[1].size() == 6) return;  // no limit
+  if (colourAndLimit.size() == 1 && after->size() == 6) return;  // no limit
   const std::optional<std::string_view> limitText =
       colourAndLimit.size() == 2 ? withoutLast(colourAndLimit[1], "毫秒") : std::nullopt;
   const std::optional<int32_t> limit = limitText ? wholeNumber(*limitText, false) : std::nullopt;
@@ -310,15 +312,10 @@ void readCondition(std::string_view rest, RecognisedLine& r) {
     return;
   }
   rest.remove_prefix(std::string_view("屏幕坐标(").size());
-  std::vector<std::string> around = splitText(rest, ")颜色不为");
-  r.negated = around.size() > 1;
-  if (!r.negated) around = splitText(rest, ")颜色为");
-  if (around.size() != 2) {
-    r.fault = around.size() < 2 ? LineFault::BadPosition : LineFault::TrailingText;
-    return;
-  }
-  if (!readPosition(around[0], r)) return;
-  const std::optional<uint32_t> colour = hexColour(around[1]);
+  r.negated = !wordPlaces(rest, ")颜色不为").empty();
+  const std::optional<std::string> after = readPositionThen(rest, r.negated ? ")颜色不为" : ")颜色为", r);
+  if (!after) return;
+  const std::optional<uint32_t> colour = hexColour(*after);
   if (!colour) {
     r.fault = LineFault::BadColour;
     return;
