@@ -1,0 +1,57 @@
+#pragma once
+// Picture files and the screen's pixels: files read and written through the
+// system's imaging component (WIC), the screen taken by one BitBlt of the
+// whole virtual screen into a DIB section. Each readies COM on the calling
+// thread itself (an apartment kept for the thread's life).
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "base/unique_handle_win.h"
+#include "script/picture_search.h"
+
+namespace qelvo {
+
+// Larger pictures are refused before they are decoded: a side of 4096 pixels
+// is 64 MiB at most, and larger than any screen a search could cover.
+inline constexpr int32_t kMostPictureSide = 4096;
+
+enum class PictureFileStatus {
+  Read,         // the picture is here and can be used
+  Missing,      // no such file (or a folder of that name)
+  NotAPicture,  // the imaging component reads no picture from it
+  TooLarge,     // a side above kMostPictureSide
+};
+
+struct PictureFile {
+  PictureFileStatus status = PictureFileStatus::Missing;
+  Picture picture;  // only with Read
+};
+
+// Decodes the whole first frame (BMP, PNG and whatever else the system reads).
+PictureFile readPictureFile(const std::wstring& path);
+// The same answer from the file's header alone, for a quick check of a line.
+PictureFileStatus checkPictureFile(const std::wstring& path);
+
+enum class PictureWrite { Written, Exists, Failed };
+// Saves the pixels as a PNG. An existing file is kept (Exists) unless `replace`.
+PictureWrite writePngFile(const std::wstring& path, const PixelView& pixels, bool replace);
+
+// The virtual screen (every monitor) in screen pixels.
+class ScreenCapture {
+ public:
+  // Takes the screen again; false when it could not be taken (the view is then empty).
+  bool capture();
+  PixelView view() const;
+  // The screen coordinates of the view's (0, 0): negative left of or above the primary monitor.
+  int32_t left() const { return left_; }
+  int32_t top() const { return top_; }
+
+ private:
+  UniqueBitmap bitmap_;
+  const uint32_t* bits_ = nullptr;
+  int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+};
+
+}  // namespace qelvo
