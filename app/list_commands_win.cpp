@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "app/picture_capture_win.h"
 #include "base/gbk_text_win.h"
 #include "base/unique_handle_win.h"
 #include "script/script_lines.h"
@@ -37,7 +38,8 @@ constexpr ListCommandItem kListCommands[] = {
     {ListCommand::Clear, "清空脚本", L"", true, true},
     {ListCommand::Undo, "撤销", L"Ctrl+Z", true, false},
     {ListCommand::Redo, "重做", L"Ctrl+Y", true, true},
-    {ListCommand::Record, "开始录制", L"Ctrl+R", true, true},
+    {ListCommand::Record, "开始录制", L"Ctrl+R", true, false},
+    {ListCommand::CapturePicture, "截取图片", L"Ctrl+P", true, true},
     {ListCommand::Recover, "恢复未保存的脚本", L"", true, false},
 };
 
@@ -108,6 +110,7 @@ bool ListCommands::applies(ListCommand command) const {
     case ListCommand::Redo:
       return script_.canRedo();
     case ListCommand::Record:
+    case ListCommand::CapturePicture:
       return !recording_.active();
     case ListCommand::Recover:
       return recovery_.hasEarlierRows();
@@ -166,6 +169,9 @@ void ListCommands::run(ListCommand command) {
     case ListCommand::Clear:
       script_.replaceRows({});
       return;
+    case ListCommand::CapturePicture:
+      if (auto line = capturePictureLine(window_, messages_)) insertLineWhileIdle(*line);
+      return;
   }
 }
 
@@ -178,6 +184,15 @@ std::optional<std::string> ListCommands::editLineWhileIdle(std::string_view line
     return std::nullopt;
   }
   return edited;
+}
+
+void ListCommands::insertLineWhileIdle(std::string_view line) {
+  // A run that End started meanwhile owns the rows now (the picture stays saved).
+  if (runner_.running()) {
+    messages_.show(kRowsLockedMessage);
+    return;
+  }
+  insertLine(script_, line);
 }
 
 void ListCommands::copySelectedRow() {

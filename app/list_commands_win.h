@@ -1,7 +1,8 @@
 #pragma once
 // The script list's commands, as its context menu and its keys give them: edit,
 // insert, move, the clipboard, clearing, undo and redo, the start of a
-// recording, and taking back the unsaved rows of an earlier start.
+// recording, a picture captured from the screen, and taking back the unsaved
+// rows of an earlier start.
 // A command that changes rows does nothing during a run. UI thread only.
 #include <windows.h>
 
@@ -55,6 +56,9 @@ class ListCommands {
   // The line editor on a line: what the user confirmed, or nothing when they
   // cancelled or a run began meanwhile.
   std::optional<std::string> editLineWhileIdle(std::string_view line);
+  // A line before the selected row, else at the end; refused with a message
+  // when a run began meanwhile.
+  void insertLineWhileIdle(std::string_view line);
   void copySelectedRow();
   void pasteRows();
 

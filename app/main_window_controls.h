@@ -90,6 +90,7 @@ enum class ListCommand : int {
   Record,
   Recover,
   Clear,
+  CapturePicture,
 };
 
 extern const std::string_view kCaptureMessage;

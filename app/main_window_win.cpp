@@ -395,8 +395,9 @@ void MainWindow::onEndKey() {
 
 bool MainWindow::handleWindowKey(const MSG& message) {
   if (message.message != WM_KEYDOWN || !hwnd_ || !IsChild(hwnd_, message.hwnd)) return false;
-  if (message.wParam == 'R' && keyDown(VK_CONTROL) && !keyDown(VK_SHIFT) && !keyDown(VK_MENU)) {
-    runListCommand(ListCommand::Record);
+  if ((message.wParam == 'R' || message.wParam == 'P') && keyDown(VK_CONTROL) && !keyDown(VK_SHIFT) &&
+      !keyDown(VK_MENU)) {
+    runListCommand(message.wParam == 'R' ? ListCommand::Record : ListCommand::CapturePicture);
     return true;
   }
   if (message.wParam == VK_RETURN && !keyDown(VK_CONTROL) && !keyDown(VK_MENU)) {

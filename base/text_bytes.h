@@ -1,6 +1,6 @@
 #pragma once
-// Byte helpers for GBK text that every folder uses: character lengths and ASCII
-// case. Pure and portable.
+// Byte helpers for GBK text that every folder uses: character lengths, ASCII
+// case and the characters a file name may hold. Pure and portable.
 #include <cstddef>
 #include <string_view>
 
@@ -18,6 +18,12 @@ template <typename String>
 String asciiLowered(String text) {
   for (auto& c : text) c = asciiLower(c);
   return text;
+}
+
+// Whether a character may stand in a file's name: no control character and
+// none of \ / : * ? " < > |.
+constexpr bool isFileNameCharacter(wchar_t c) {
+  return c >= 0x20 && c != 0x7F && std::wstring_view(L"\\/:*?\"<>|").find(c) == std::wstring_view::npos;
 }
 
 // Length of the GBK character that starts at text[i], by the script language's

@@ -41,6 +41,11 @@ void TaskModalMessages::show(std::string_view gbkText) {
   MessageBoxW(nullptr, widen(gbkText).c_str(), L"信息：", MB_OK | MB_TASKMODAL);
 }
 
+bool askYesNo(HWND owner, std::wstring_view text) {
+  const std::wstring shown(text);
+  return MessageBoxW(owner, shown.c_str(), L"信息：", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
 TaskModalMessages& systemMessages() {
   static TaskModalMessages instance;
   return instance;

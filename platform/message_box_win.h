@@ -1,4 +1,6 @@
 #pragma once
+#include <windows.h>
+
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,10 @@ class TaskModalMessages final : public MessageSink {
  public:
   void show(std::string_view gbkText) override;
 };
+
+// A question modal over `owner`, captioned "信息：" like every message: true
+// for Yes. No is the default answer, so Enter never does what cannot be undone.
+bool askYesNo(HWND owner, std::wstring_view text);
 
 // Process-wide instance, usable from any thread.
 TaskModalMessages& systemMessages();

@@ -1,5 +1,8 @@
 #include "scriptfiles/script_file.h"
 
+#include <algorithm>
+
+#include "base/text_bytes.h"
 #include "script/text.h"
 
 namespace qelvo {
@@ -97,11 +100,7 @@ std::string copiedRowsText(const std::vector<std::string>& rows) {
 void loadScriptRows(ScriptList& script, std::string_view bytes) { script.replaceRows(parseScriptFile(bytes)); }
 
 bool isAcceptableScriptName(std::wstring_view name) {
-  for (const wchar_t c : name) {
-    if (c < 0x20 || c == 0x7F) return false;
-    if (std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos) return false;
-  }
-  return true;
+  return std::ranges::all_of(name, isFileNameCharacter);
 }
 
 }  // namespace qelvo

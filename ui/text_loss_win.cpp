@@ -1,5 +1,7 @@
 #include "ui/text_loss_win.h"
 
+#include "platform/message_box_win.h"
+
 namespace qelvo {
 
 namespace {
@@ -14,7 +16,7 @@ std::wstring lostCharactersNote(std::wstring_view lost) { return L"注意：" + 
 
 bool confirmTextLoss(HWND owner, std::wstring_view subject, std::wstring_view lost, std::wstring_view question) {
   const std::wstring text = std::wstring(subject) + lossSentence(lost) + L"\r\n" + std::wstring(question);
-  return MessageBoxW(owner, text.c_str(), L"信息：", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+  return askYesNo(owner, text);
 }
 
 }  // namespace qelvo

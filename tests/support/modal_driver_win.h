@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,15 +36,17 @@ inline HWND findOwnWindow(const std::wstring& title) {
   return search.found;
 }
 
+// Several may wait at once, each for its own window (one modal window after
+// another).
 class ModalDriver {
  public:
   ModalDriver(std::wstring title, std::function<void(HWND)> steps) : title_(std::move(title)), steps_(std::move(steps)) {
-    active() = this;
     timer_ = SetTimer(nullptr, 0, 10, drive);
+    active().push_back(this);
   }
   ~ModalDriver() {
     if (!ran_) KillTimer(nullptr, timer_);
-    active() = nullptr;
+    std::erase(active(), this);
   }
   ModalDriver(const ModalDriver&) = delete;
   ModalDriver& operator=(const ModalDriver&) = delete;
@@ -52,12 +55,14 @@ class ModalDriver {
   const std::wstring& title() const { return title_; }
 
  private:
-  static ModalDriver*& active() {
-    static ModalDriver* driver = nullptr;
-    return driver;
+  static std::vector<ModalDriver*>& active() {
+    static std::vector<ModalDriver*> drivers;
+    return drivers;
   }
   static void CALLBACK drive(HWND, UINT, UINT_PTR timer, DWORD) {
-    ModalDriver& driver = *active();
+    const auto mine = std::find_if(active().begin(), active().end(), [timer](ModalDriver* d) { return d->timer_ == timer; });
+    if (mine == active().end()) return;
+    ModalDriver& driver = **mine;
     const HWND window = findOwnWindow(driver.title_);
     if (!window || driver.ran_) return;
     KillTimer(nullptr, timer);
