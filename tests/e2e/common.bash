@@ -173,6 +173,22 @@ expect_rows() { wait_for 10 rows_are "$1" || fail "rows: expected [$1], got [$(p
 
 run_button_shows() { [ "$(control_state 按钮6)" = 11 ]; }
 
+row_at() { probe rowrect "$1" || fail "no row $1"; }
+click_row() {  # row
+  # shellcheck disable=SC2046
+  xdotool mousemove --sync $(row_at "$1") click 1
+  sleep 0.2
+}
+menu_open() { probe menuitem 0 1 >/dev/null; }
+# The context menu of a row, opened with a right click.
+open_row_menu() {  # row
+  # shellcheck disable=SC2046
+  xdotool mousemove --sync $(row_at "$1") click 3
+  wait_for 5 menu_open || fail "no context menu on row $1"
+  sleep 0.3
+}
+keys() { xdotool key --delay 150 "$@"; sleep 0.3; }
+
 # A script file in the program's script folder; lines given in UTF-8.
 write_script() {  # name, lines...
   local name=$1; shift

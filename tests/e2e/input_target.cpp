@@ -11,7 +11,10 @@
 // too, is also logged with its performance-counter time:
 //   timed injected=0 key down vk=65 us=123456789
 //   timed injected=1 mouse ldown x=120 y=140 us=123456789
-// Usage: input_target <log file> [x y width height [timed]]
+// With "picture", F10 going down makes the window show a picture of 48 x 32
+// distinct pixels at (100, 80) of its client area 300 ms later ("picture shown
+// ms=<tick>"), and F11 going down takes it away at once ("picture hidden").
+// Usage: input_target <log file> [x y width height [timed|picture]]
 #include <windows.h>
 
 #include <cstdio>
@@ -90,6 +93,27 @@ constexpr COLORREF kPaintedColour = RGB(0x12, 0xAB, 0x34);
 constexpr UINT_PTR kPaintTimer = 1;
 bool g_painted = false;
 
+constexpr UINT_PTR kPictureTimer = 2;
+constexpr int kPictureX = 100, kPictureY = 80, kPictureWidth = 48, kPictureHeight = 32;
+bool g_pictureMode = false;
+bool g_pictureShown = false;
+
+void paintPicture(HDC dc) {
+  static unsigned pixels[kPictureWidth * kPictureHeight];
+  for (int y = 0; y < kPictureHeight; ++y)
+    for (int x = 0; x < kPictureWidth; ++x)
+      pixels[y * kPictureWidth + x] = static_cast<unsigned>((x * 5) << 16 | (y * 7) << 8 | ((x ^ y) * 3 + 1));
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof info.bmiHeader, kPictureWidth, -kPictureHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  SetDIBitsToDevice(dc, kPictureX, kPictureY, kPictureWidth, kPictureHeight, 0, 0, 0, kPictureHeight, pixels, &info,
+                    DIB_RGB_COLORS);
+}
+
+void redraw(HWND hwnd) {
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  GdiFlush();
+}
+
 LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto x = static_cast<short>(LOWORD(lParam));
   auto y = static_cast<short>(HIWORD(lParam));
@@ -99,14 +123,34 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       logLine("msg keydown vk=%u", static_cast<unsigned>(wParam));
       if (wParam >= VK_F9 && wParam <= VK_F12) logLine("time vk=%u ms=%lu", static_cast<unsigned>(wParam), GetTickCount());
       if (wParam == VK_F9) SetTimer(hwnd, kPaintTimer, 300, nullptr);
+      if (wParam == VK_F10 && g_pictureMode) SetTimer(hwnd, kPictureTimer, 300, nullptr);
+      if (wParam == VK_F11 && g_pictureMode && g_pictureShown) {
+        g_pictureShown = false;
+        redraw(hwnd);
+        logLine("picture hidden");
+      }
       return 0;
     case WM_TIMER:
       if (wParam == kPaintTimer) {
         KillTimer(hwnd, kPaintTimer);
         g_painted = true;
-        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-        GdiFlush();
+        redraw(hwnd);
         logLine("painted ms=%lu", GetTickCount());
+      }
+      if (wParam == kPictureTimer) {
+        KillTimer(hwnd, kPictureTimer);
+        g_pictureShown = true;
+        redraw(hwnd);
+        logLine("picture shown ms=%lu", GetTickCount());
+      }
+      return 0;
+    case WM_PAINT:
+      if (!g_pictureShown) break;
+      {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(hwnd, &paint);
+        paintPicture(dc);
+        EndPaint(hwnd, &paint);
       }
       return 0;
     case WM_ERASEBKGND:
@@ -161,6 +205,7 @@ int main(int argc, char** argv) {
   int w = argc > 5 ? atoi(argv[4]) : 400;
   int h = argc > 5 ? atoi(argv[5]) : 300;
   g_timed = argc > 6 && strcmp(argv[6], "timed") == 0;
+  g_pictureMode = argc > 6 && strcmp(argv[6], "picture") == 0;
 
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSW cls{};

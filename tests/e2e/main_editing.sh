@@ -5,21 +5,6 @@
 # 144 DPI.
 source "$(dirname "$0")/common.bash"
 
-row_at() { probe rowrect "$1" || fail "no row $1"; }
-click_row() {  # row
-  # shellcheck disable=SC2046
-  xdotool mousemove --sync $(row_at "$1") click 1
-  sleep 0.2
-}
-menu_open() { probe menuitem 0 1 >/dev/null; }
-# The context menu of a row, opened with a right click.
-open_row_menu() {  # row
-  # shellcheck disable=SC2046
-  xdotool mousemove --sync $(row_at "$1") click 3
-  wait_for 5 menu_open || fail "no context menu on row $1"
-  sleep 0.3
-}
-keys() { xdotool key --delay 150 "$@"; sleep 0.3; }
 editor_open() { probe find 编辑脚本行 >/dev/null; }
 
 start_qelvo

@@ -24,6 +24,7 @@
 #include "support/modal_driver_win.h"
 #include "support/quiet_input.h"
 #include "ui/line_editor_win.h"
+#include "ui/screen_still_win.h"
 
 namespace qelvo {
 namespace {
@@ -925,6 +926,14 @@ TEST_F(MainWindowEditing, DuringARunOnlyCopyWorks) {
   }
   applies.push_back(window->listCommandApplies(ListCommand::Clear));
   command(static_cast<int>(ListCommand::Clear));
+  const bool capturePictureApplied = window->listCommandApplies(ListCommand::CapturePicture);
+  {
+    test::ModalDriver still(kScreenStillTitle, [](HWND) {});  // closes a still that should not be
+    command(static_cast<int>(ListCommand::CapturePicture));
+    EXPECT_FALSE(still.ran()) << "capturing a picture";
+    EXPECT_TRUE(IsWindowVisible(window->hwnd()));
+  }
+  EXPECT_FALSE(capturePictureApplied);
   SetEvent(tried.get());
   settle();
   EXPECT_EQ(rows(), (Rows{"A", "延时10毫秒", "C"}));

@@ -30,6 +30,7 @@
 #include "tests/support/no_messages.h"
 #include "ui/hypertext_box_win.h"
 #include "ui/line_editor_win.h"
+#include "ui/picture_name_dialog_win.h"
 #include "ui/window_object_win.h"
 
 namespace qelvo {
@@ -401,6 +402,16 @@ TEST(TextFit, LineEditorAtEveryDpi) {
                                nullptr, nullptr, nullptr);
   ModalCheck::run(L"QelvoLineEditorWindow", L"line editor", {460, 372},
                   [&] { editScriptLine(owner, "按键盘F1键两次", readLine); });
+  DestroyWindow(owner);
+}
+
+TEST(TextFit, PictureNameWindowAtEveryDpi) {
+  HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+  const uint32_t pixels[] = {0, 0};  // only the size is read: nothing is saved
+  test::NoMessages messages;
+  ModalCheck::run(L"QelvoPictureNameWindow", L"picture name", {380, 160},
+                  [&] { savePictureAs(owner, PixelView{pixels, 2000, 1000, 0}, L"unused", messages); });
   DestroyWindow(owner);
 }
 
