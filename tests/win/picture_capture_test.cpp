@@ -16,6 +16,7 @@
 #include "app/picture_capture_win.h"
 #include "base/gbk_text_win.h"
 #include "platform/picture_files_win.h"
+#include "support/folder_entries_win.h"
 #include "support/modal_driver_win.h"
 #include "support/probe_window_win.h"
 #include "support/quiet_input.h"
@@ -83,22 +84,6 @@ std::optional<std::vector<uint32_t>> picturePixels(const std::wstring& path, int
   return pixels;
 }
 
-std::vector<std::wstring> filesIn(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  return names;
-}
-
-void emptyFolder(const std::wstring& folder) {
-  for (const std::wstring& name : filesIn(folder)) DeleteFileW((folder + L"\\" + name).c_str());
-}
-
 void pressCtrl(bool down) {
   BYTE state[256];
   GetKeyboardState(state);
@@ -146,10 +131,7 @@ TEST(ScreenStill, ADragChoosesTheRectangleFromPressToReleaseWithinTheStill) {
 
 class PictureName : public ::testing::Test {
  protected:
-  void SetUp() override {
-    emptyFolder(folder);
-    RemoveDirectoryW(folder.c_str());
-  }
+  void SetUp() override { test::removeTree(L"picture_name_test"); }
   void TearDown() override { SetUp(); }
 
   // The name window over `picture`, with `steps` done in it; what it saved.
@@ -222,7 +204,7 @@ TEST_F(PictureName, ANameGetsPngUnlessItEndsInItAndThePictureIsSavedWhole) {
     EXPECT_EQ(save(kBlue, [&](HWND dialog) { typeName(dialog, c.typed); }), c.saved);
     EXPECT_EQ(picturePixels(folder + L"\\" + c.saved, 1, 2), kBlue.pixels);
   }
-  EXPECT_EQ(filesIn(folder).size(), 4u);
+  EXPECT_EQ(test::entries(folder).size(), 4u);
   EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -253,7 +235,6 @@ TEST_F(PictureName, AFileThatCannotBeWrittenIsSaidAndNothingIsReturned) {
   test::ModalDriver driver(kPictureNameTitle, [](HWND dialog) { typeName(dialog, L"a"); });
   EXPECT_FALSE(savePictureAs(nullptr, kRed.view(), blocked + L"\\图片", messages));
   EXPECT_EQ(messages.shown, Rows{"图片保存失败，请检查图片名称，以及“脚本\\图片”文件夹是否可写。"});
-  DeleteFileW(blocked.c_str());
 }
 
 // --- the main window's command -----------------------------------------------
@@ -261,7 +242,7 @@ TEST_F(PictureName, AFileThatCannotBeWrittenIsSaidAndNothingIsReturned) {
 class PictureCapture : public ::testing::Test {
  protected:
   void SetUp() override {
-    emptyFolder(kPictureFolder);
+    test::removeTree(kPictureFolder);
     window = std::make_unique<MainWindow>(MainWindowServices{input, messages, [] {}, false, noNotify});
     ASSERT_NE(window->create(GetModuleHandleW(nullptr)), nullptr);
     ShowWindow(window->hwnd(), SW_SHOW);
@@ -272,7 +253,7 @@ class PictureCapture : public ::testing::Test {
     ShowWindow(pattern.get(), SW_SHOWNOACTIVATE);
     UpdateWindow(pattern.get());
   }
-  void TearDown() override { emptyFolder(kPictureFolder); }
+  void TearDown() override { test::removeTree(kPictureFolder); }
 
   Rows rows() { return window->script().rows(); }
 
@@ -343,7 +324,7 @@ TEST_F(PictureCapture, ACancelSavesNothingInsertsNothingAndShowsTheWindowAgain) 
     EXPECT_TRUE(IsWindowVisible(window->hwnd())) << c.what;
     EXPECT_TRUE(IsWindowEnabled(window->hwnd())) << c.what;
     EXPECT_EQ(rows(), (Rows{"A", "B", "C"})) << c.what;
-    EXPECT_TRUE(filesIn(kPictureFolder).empty()) << c.what;
+    EXPECT_TRUE(test::entries(kPictureFolder).empty()) << c.what;
   }
   EXPECT_TRUE(messages.shown.empty());
 }

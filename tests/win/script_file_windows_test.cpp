@@ -16,13 +16,16 @@
 #include "script/script_model.h"
 #include "scriptfiles/recovery_file_win.h"
 #include "scriptfiles/script_file.h"
+#include "support/folder_entries_win.h"
 #include "support/modal_driver_win.h"
 #include "support/recording_messages.h"
 
 namespace qelvo {
 namespace {
 
+using test::entries;
 using test::RecordingMessages;
+using test::removeTree;
 using Rows = std::vector<std::string>;
 
 const std::string kEnterName = "请输入要保存的脚本名称";
@@ -60,33 +63,6 @@ void writeFile(const std::wstring& path, std::string_view bytes, DWORD attribute
 std::wstring inFolder(const std::wstring& name) { return kFolder + L"\\" + name; }
 
 bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// Every entry of a folder, "." and ".." left out.
-std::set<std::wstring> entries(const std::wstring& folder) {
-  std::set<std::wstring> names;
-  WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name != L"." && name != L"..") names.insert(name);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  return names;
-}
-
-void removeTree(const std::wstring& path) {
-  for (const std::wstring& name : entries(path)) {
-    const std::wstring child = path + L"\\" + name;
-    SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (GetFileAttributesW(child.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
-      removeTree(child);
-    } else {
-      DeleteFileW(child.c_str());
-    }
-  }
-  RemoveDirectoryW(path.c_str());
-}
 
 std::wstring currentDirectory() {
   wchar_t buffer[MAX_PATH];
