@@ -111,8 +111,9 @@ inline bool fontInstalled(const wchar_t* face) {
 
 // An off-screen bitmap of 32-bit pixels for drawing without flicker. Not one
 // compatible with the screen: each of those costs a query of the displays to
-// the window server under some systems.
-inline UniqueBitmap createPixels(HDC like, int width, int height) {
+// the window server under some systems. `bits`, when given, receives where the
+// pixels are: 0x00RRGGBB, rows top-down.
+inline UniqueBitmap createPixels(HDC like, int width, int height, void** bits = nullptr) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -120,8 +121,8 @@ inline UniqueBitmap createPixels(HDC like, int width, int height) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  return UniqueBitmap(CreateDIBSection(like, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  void* ignored = nullptr;
+  return UniqueBitmap(CreateDIBSection(like, &info, DIB_RGB_COLORS, bits ? bits : &ignored, nullptr, 0));
 }
 
 }  // namespace qelvo
