@@ -5,6 +5,7 @@
 #include "base/gbk_text_win.h"
 #include "platform/picture_files_win.h"
 #include "platform/timed_wait_win.h"
+#include "script/text.h"
 #include "ui/picture_name_dialog_win.h"
 #include "ui/screen_still_win.h"
 
@@ -31,6 +32,11 @@ std::optional<std::string> capturePictureLine(HWND window, MessageSink& messages
   SetForegroundWindow(window);
   if (!taken) messages.show(kScreenNotTakenMessage);
   if (!chosen) return std::nullopt;
+  // A larger one could never be read back to be looked for.
+  if (chosen->width > kMostPictureSide || chosen->height > kMostPictureSide) {
+    messages.show("框出的图片太大：宽和高最多 " + decimalText(kMostPictureSide) + " 像素，图片没有保存。");
+    return std::nullopt;
+  }
   const std::optional<std::wstring> name = savePictureAs(window, partOf(screen.view(), *chosen), kPictureFolder,
                                                          messages);
   // The name holds no character GBK lacks: the dialog refuses those.

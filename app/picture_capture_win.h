@@ -9,10 +9,6 @@
 
 namespace qelvo {
 
-// Where pictures are kept, beside the scripts (the program's folder is the
-// current one).
-inline constexpr wchar_t kPictureFolder[] = L"脚本\\图片";
-
 // The window hides, the user drags a rectangle on a still of the screen and
 // names the picture, which is saved in kPictureFolder; the window shows again
 // wherever it was, before the name is asked. The line that clicks the picture

@@ -3,7 +3,6 @@
 // GDI objects themselves are UniqueGdiObject and its kinds (base/unique_handle_win.h).
 #include <windows.h>
 
-#include <cstdint>
 #include <cwchar>
 
 #include "base/unique_handle_win.h"
@@ -112,9 +111,9 @@ inline bool fontInstalled(const wchar_t* face) {
 
 // An off-screen bitmap of 32-bit pixels for drawing without flicker. Not one
 // compatible with the screen: each of those costs a query of the displays to
-// the window server under some systems. `bits`, when given, gets its pixels
-// (0x00RRGGBB, rows top-down, `width` a row).
-inline UniqueBitmap createPixels(HDC like, int width, int height, uint32_t** bits = nullptr) {
+// the window server under some systems. `bits`, when given, receives where the
+// pixels are: 0x00RRGGBB, rows top-down.
+inline UniqueBitmap createPixels(HDC like, int width, int height, void** bits = nullptr) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -122,10 +121,8 @@ inline UniqueBitmap createPixels(HDC like, int width, int height, uint32_t** bit
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  void* pixels = nullptr;
-  UniqueBitmap bitmap(CreateDIBSection(like, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
-  if (bits) *bits = bitmap ? static_cast<uint32_t*>(pixels) : nullptr;
-  return bitmap;
+  void* ignored = nullptr;
+  return UniqueBitmap(CreateDIBSection(like, &info, DIB_RGB_COLORS, bits ? bits : &ignored, nullptr, 0));
 }
 
 }  // namespace qelvo

@@ -70,4 +70,14 @@ using UniqueHook = UniqueHandle<NullWhenInvalid<HHOOK, &::UnhookWindowsHookEx>>;
 using UniqueMenu = UniqueHandle<NullWhenInvalid<HMENU, &::DestroyMenu>>;
 using UniqueGlobalMemory = UniqueHandle<NullWhenInvalid<HGLOBAL, &::GlobalFree>>;  // clipboard blocks
 
+// A COM interface pointer, released once.
+template <typename Interface>
+struct ComTraits {
+  using Type = Interface*;
+  static Type invalid() noexcept { return nullptr; }
+  static void close(Type p) noexcept { p->Release(); }
+};
+template <typename Interface>
+using ComPtr = UniqueHandle<ComTraits<Interface>>;
+
 }  // namespace qelvo

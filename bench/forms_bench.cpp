@@ -53,6 +53,10 @@ struct StampedInput final : InputActions {
   void turnWheel(int32_t notches) override { real.turnWheel(notches); }
   void typeText(std::string_view gbkText) override { real.typeText(gbkText); }
   std::optional<uint32_t> screenColour(int32_t x, int32_t y) override { return real.screenColour(x, y); }
+  PictureLook findPicture(std::string_view name, int32_t tolerance) override {
+    return real.findPicture(name, tolerance);
+  }
+  void forgetPictures() override { real.forgetPictures(); }
   void waitPumping(int32_t ms) override {
     waitStartedAt = nowMs();
     waitAsked = ms;

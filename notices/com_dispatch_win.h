@@ -15,15 +15,6 @@
 
 namespace qelvo {
 
-template <typename Interface>
-struct ComTraits {
-  using Type = Interface*;
-  static Type invalid() noexcept { return nullptr; }
-  static void close(Type p) noexcept { p->Release(); }
-};
-template <typename Interface>
-using ComPtr = UniqueHandle<ComTraits<Interface>>;
-
 // CoInitialize on entry and, when that succeeded (S_OK or S_FALSE), the matching
 // CoUninitialize on every way out. Declare it before the objects it hosts so it
 // is destroyed after them. Without COM nothing is initialised, and no object of

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "base/gbk_text_win.h"
 #include "base/gdi_win.h"
 #include "base/unique_handle_win.h"
@@ -292,6 +294,48 @@ std::optional<uint32_t> WindowsInputActions::screenColour(int32_t x, int32_t y) 
   if (screen.get()) pixel = GetPixel(screen.get(), x, y);
   if (pixel == CLR_INVALID) return std::nullopt;
   return (uint32_t{GetRValue(pixel)} << 16) | (uint32_t{GetGValue(pixel)} << 8) | GetBValue(pixel);
+}
+
+PictureLook WindowsInputActions::findPicture(std::string_view gbkName, int32_t tolerance) {
+  const std::lock_guard lock(pictureLock_);
+  auto known = std::find_if(pictures_.begin(), pictures_.end(),
+                            [&](const KnownPicture& p) { return p.name == gbkName && p.tolerance == tolerance; });
+  if (known == pictures_.end()) {
+    KnownPicture picture{std::string(gbkName), tolerance, PictureState::Absent, 0, 0, nullptr};
+    PictureFile file = readPictureFile(picturePath(gbkName));
+    switch (file.status) {
+      case PictureFileStatus::Read:
+        picture.width = file.picture.width;
+        picture.height = file.picture.height;
+        picture.search = std::make_unique<PictureSearch>(file.picture, static_cast<uint8_t>(tolerance));
+        break;
+      case PictureFileStatus::Missing:
+        picture.problem = PictureState::Missing;
+        break;
+      case PictureFileStatus::NotAPicture:
+        picture.problem = PictureState::NotAPicture;
+        break;
+      case PictureFileStatus::TooLarge:
+        picture.problem = PictureState::TooLarge;
+        break;
+    }
+    known = pictures_.insert(pictures_.end(), std::move(picture));
+  }
+  if (known->problem != PictureState::Absent) return {known->problem, {}};
+  if (!screen_.capture()) return {};
+  const PixelView view = screen_.view();
+  if (known->width > view.width || known->height > view.height) return {PictureState::LargerThanScreen, {}};
+  const std::optional<PixelPlace> place = known->search->findIn(view);
+  if (!place) return {};
+  return {PictureState::Found,
+          {screen_.left() + place->x + known->width / 2, screen_.top() + place->y + known->height / 2}};
+}
+
+void WindowsInputActions::forgetPictures() {
+  const std::lock_guard lock(pictureLock_);
+  pictures_.clear();
+  // The capture's section goes too: a run's memory is given back when it ends.
+  screen_ = ScreenCapture();
 }
 
 ScreenPoint WindowsInputActions::cursorPosition() {

@@ -4,9 +4,15 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "base/unique_handle_win.h"
+#include "platform/picture_files_win.h"
 #include "script/input_actions.h"
+#include "script/picture_search.h"
 
 namespace qelvo {
 
@@ -33,6 +39,8 @@ class WindowsInputActions final : public InputActions {
   void turnWheel(int32_t notches) override;
   void typeText(std::string_view gbkText) override;
   std::optional<uint32_t> screenColour(int32_t x, int32_t y) override;
+  PictureLook findPicture(std::string_view gbkName, int32_t tolerance) override;
+  void forgetPictures() override;
   void waitPumping(int32_t milliseconds) override;
   ScreenPoint cursorPosition() override;
   bool holdsKey(int32_t virtualKey) const override;
@@ -44,6 +52,18 @@ class WindowsInputActions final : public InputActions {
   void markReleased(int32_t virtualKey);
 
   UniqueKernelHandle abort_;  // set on the way out: every wait ends
+
+  // A picture read once for a run, with its search (or why there is none).
+  struct KnownPicture {
+    std::string name;
+    int32_t tolerance = 0;
+    PictureState problem = PictureState::Absent;  // Absent: none
+    int32_t width = 0, height = 0;
+    std::unique_ptr<PictureSearch> search;
+  };
+  std::mutex pictureLock_;  // the two below
+  std::vector<KnownPicture> pictures_;
+  ScreenCapture screen_;
 
   // Per virtual key, changed by whichever thread runs: down from keyDown until
   // keyUp, and the tick of the last release that these actions sent (0: none).

@@ -7,20 +7,23 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/unique_handle_win.h"
 #include "script/picture_search.h"
 
 namespace qelvo {
 
-// Larger pictures are refused before they are decoded: a side of 4096 pixels
-// is 64 MiB at most, and larger than any screen a search could cover.
-inline constexpr int32_t kMostPictureSide = 4096;
+// Pictures' folder, beside the scripts' and resolved like it against the
+// working directory (the program's folder).
+inline constexpr wchar_t kPictureFolder[] = L"脚本\\图片";
+// Where a picture named in a line (its file name, GBK) is.
+std::wstring picturePath(std::string_view gbkName);
 
 enum class PictureFileStatus {
   Read,         // the picture is here and can be used
   Missing,      // no such file (or a folder of that name)
-  NotAPicture,  // the imaging component reads no picture from it
+  NotAPicture,  // not a PNG or BMP file the imaging component reads
   TooLarge,     // a side above kMostPictureSide
 };
 
@@ -29,7 +32,7 @@ struct PictureFile {
   Picture picture;  // only with Read
 };
 
-// Decodes the whole first frame (BMP, PNG and whatever else the system reads).
+// Decodes the whole first frame of a PNG or BMP file.
 PictureFile readPictureFile(const std::wstring& path);
 // The same answer from the file's header alone, for a quick check of a line.
 PictureFileStatus checkPictureFile(const std::wstring& path);
@@ -51,6 +54,7 @@ class ScreenCapture {
  private:
   UniqueBitmap bitmap_;
   const uint32_t* bits_ = nullptr;
+  bool taken_ = false;
   int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
 };
 

@@ -14,6 +14,7 @@ std::string_view wordOf(LineKind kind) {
     case LineKind::EndRepeat:
       return "结束重复";
     case LineKind::IfColour:
+    case LineKind::IfPicture:
       return "如果";
     case LineKind::Else:
       return "否则";
@@ -78,10 +79,11 @@ BlockStructure BlockStructure::read(int rowCount, const std::function<std::strin
     switch (step.kind) {
       case LineKind::Repeat:
       case LineKind::IfColour:
+      case LineKind::IfPicture:
         open.push_back({row, step.kind});
         break;
       case LineKind::Else:
-        if (open.empty() || open.back().kind != LineKind::IfColour) {
+        if (open.empty() || !isConditionKind(open.back().kind)) {
           fault(row, rowWord(row, step.kind) + "没有对应的「如果」");
           break;
         }
@@ -97,7 +99,10 @@ BlockStructure BlockStructure::read(int rowCount, const std::function<std::strin
       case LineKind::EndIf: {
         const LineKind opener = step.kind == LineKind::EndRepeat ? LineKind::Repeat : LineKind::IfColour;
         size_t at = open.size();
-        while (at > 0 && open[at - 1].kind != opener) --at;
+        const auto opens = [&](LineKind kind) {
+          return step.kind == LineKind::EndRepeat ? kind == LineKind::Repeat : isConditionKind(kind);
+        };
+        while (at > 0 && !opens(open[at - 1].kind)) --at;
         if (at == 0) {
           fault(row, rowWord(row, step.kind) + "没有对应的" + quotedWord(opener));
           break;

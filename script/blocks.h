@@ -14,7 +14,7 @@ namespace qelvo {
 
 struct BlockRow {
   LineKind kind = LineKind::None;  // of the block kinds, or None for any other row
-  // Repeat: its EndRepeat. IfColour: its Else, or its EndIf without one.
+  // Repeat: its EndRepeat. A condition: its Else, or its EndIf without one.
   // Else: its EndIf. EndRepeat, EndIf: the row that opened the block.
   // BreakLoop: the Repeat it leaves. -1 where there is none.
   int32_t partner = -1;

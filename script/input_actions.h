@@ -16,6 +16,15 @@ struct ScreenPoint {
   int32_t y = 0;
 };
 
+// What a look for a picture found: the picture on the screen, not there, or a
+// picture that cannot be looked for (the reason).
+enum class PictureState { Found, Absent, Missing, NotAPicture, TooLarge, LargerThanScreen };
+
+struct PictureLook {
+  PictureState state = PictureState::Absent;
+  ScreenPoint centre;  // Found: the centre of the topmost, then leftmost, place
+};
+
 class InputActions {
  public:
   // Each sends one event, then waits 50 ms (pumping messages).
@@ -39,6 +48,12 @@ class InputActions {
   virtual void typeText(std::string_view gbkText) = 0;
   // The screen pixel at (x, y) as 0xRRGGBB; none where it cannot be read.
   virtual std::optional<uint32_t> screenColour(int32_t x, int32_t y) = 0;
+  // One look at the whole screen for a picture of the pictures' folder, named
+  // by its file name (GBK), each colour channel within the tolerance. A picture
+  // is read at its first look and kept until forgetPictures().
+  virtual PictureLook findPicture(std::string_view gbkName, int32_t tolerance) = 0;
+  // The run has ended: the pictures read for it are let go.
+  virtual void forgetPictures() = 0;
   virtual void waitPumping(int32_t milliseconds) = 0;
   // x and y read together: a pointer on the move never gives a position it never had.
   virtual ScreenPoint cursorPosition() = 0;

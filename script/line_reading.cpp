@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "script/picture_search.h"
+
 namespace qelvo {
 
 namespace {
@@ -33,6 +35,10 @@ std::string colourText(uint32_t colour) {
 std::string position(int32_t x, int32_t y) { return "(" + number(x) + ", " + number(y) + ")"; }
 
 std::string quoted(std::string_view text) { return "“" + std::string(text) + "”"; }
+
+std::string toleranceText(int32_t tolerance) {
+  return tolerance == 0 ? "（颜色须完全相同）" : "（每个颜色分量可差 " + number(tolerance) + "）";
+}
 
 }  // namespace
 
@@ -80,7 +86,13 @@ std::string faultText(const RecognisedLine& step) {
     case LineFault::BadCount:
       return "次数应为 1 到 " + number(kMostRepeats) + " 之间的整数，后面跟“次”";
     case LineFault::BadCondition:
-      return "“如果”后面应为“屏幕坐标(x,y)颜色为RRGGBB”或“屏幕坐标(x,y)颜色不为RRGGBB”";
+      return "“如果”后面应为“屏幕坐标(x,y)颜色为RRGGBB”、“屏幕坐标(x,y)颜色不为RRGGBB”或“屏幕出现图片(图片名)”";
+    case LineFault::BadPictureName:
+      return "括号“(”和“)”之间缺少图片名";
+    case LineFault::PicturePath:
+      return "图片名" + quoted(step.picture) + "含有路径（\\、/、: 或 ..）：图片只从“脚本\\图片”文件夹中读取";
+    case LineFault::BadTolerance:
+      return "容差应为 0 到 " + number(kMostTolerance) + " 之间的整数";
   }
   return "";
 }
@@ -144,6 +156,18 @@ std::string actionText(const RecognisedLine& step) {
       return "等待屏幕坐标 " + position(step.x, step.y) + " 的颜色变为 " + colourText(step.colour) +
              (step.limitMilliseconds < 0 ? "，一直等到变色或运行停止"
                                          : "，最多等 " + number(step.limitMilliseconds) + " 毫秒");
+    case LineKind::PictureWait:
+      return "等待屏幕上出现图片“" + step.picture + "”" + toleranceText(step.tolerance) +
+             (step.limitMilliseconds < 0 ? "，一直等到出现或运行停止"
+                                         : "，最多等 " + number(step.limitMilliseconds) + " 毫秒");
+    case LineKind::MoveToPicture:
+      return "把鼠标移到屏幕上图片“" + step.picture + "”的中心" + toleranceText(step.tolerance) + "；找不到时不移动";
+    case LineKind::ClickPicture:
+      return "把鼠标移到屏幕上图片“" + step.picture + "”的中心并单击左键" + toleranceText(step.tolerance) +
+             "；找不到时不移动、不单击";
+    case LineKind::IfPicture:
+      return "屏幕上出现图片“" + step.picture + "”" + toleranceText(step.tolerance) +
+             "时执行下面各行，否则跳到对应的“否则”或“结束如果”";
     case LineKind::Repeat:
       return "把从下一行到对应的“结束重复”之间的各行执行 " + number(step.repeats) + " 次";
     case LineKind::EndRepeat:
@@ -228,6 +252,24 @@ LineReading describeStep(const RecognisedLine& step) {
   for (const std::string& note : numberNotes(step)) reading.text += "；" + note;
   if (!unread.empty()) reading.text += "；" + unread;
   return reading;
+}
+
+std::string pictureProblemText(std::string_view gbkName, PictureState state) {
+  const std::string file = quoted("脚本\\图片\\" + std::string(gbkName));
+  switch (state) {
+    case PictureState::Found:
+    case PictureState::Absent:
+      return "";
+    case PictureState::Missing:
+      return "找不到图片" + file + "。";
+    case PictureState::NotAPicture:
+      return file + "不是能读取的图片（应为 BMP 或 PNG 文件）。";
+    case PictureState::TooLarge:
+      return "图片" + file + "太大：宽和高最多 " + number(kMostPictureSide) + " 像素。";
+    case PictureState::LargerThanScreen:
+      return "图片" + file + "比整个屏幕还大，屏幕上不可能出现。";
+  }
+  return "";
 }
 
 LineReading readLine(std::string_view gbkLine) { return describeStep(recogniseLine(gbkLine)); }

@@ -23,6 +23,10 @@ struct LineReading {
 // What is missing or wrong in a line that begins like a form but is malformed.
 std::string faultText(const RecognisedLine& step);
 
+// Why a picture of the pictures' folder cannot be looked for, in a sentence
+// (GBK); empty when it can (Found, Absent).
+std::string pictureProblemText(std::string_view gbkName, PictureState state);
+
 // The reading of one recognised line.
 LineReading describeStep(const RecognisedLine& step);
 

@@ -8,6 +8,10 @@
 
 namespace qelvo {
 
+// Larger pictures are refused before they are decoded: a side of 4096 pixels
+// is 64 MiB at most, and larger than any screen a search could cover.
+inline constexpr int32_t kMostPictureSide = 4096;
+
 // Pixels as 0x00RRGGBB, rows top-down; the top byte is ignored wherever read
 // (a 32-bit DIB section of the screen leaves it undefined).
 struct PixelView {
@@ -44,15 +48,18 @@ class PictureSearch {
   std::optional<PixelPlace> findIn(const PixelView& screen) const;
 
  private:
+  // A pixel looked at before the others, with the least and most each channel may be.
   struct Probe {
-    int32_t x, y;
-    uint32_t low, high;  // per channel: the least and most each may be
+    int32_t x = 0, y = 0;
+    uint32_t low = 0, high = 0;
   };
   bool matchesAt(const PixelView& screen, int32_t x, int32_t y) const;
 
-  int32_t width_;
-  int32_t height_;
-  std::vector<Probe> probes_;  // every pixel, the one most likely to fail first
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  uint32_t tolerance_ = 0;
+  std::vector<uint32_t> pixels_;  // the picture's, top byte cleared
+  std::vector<Probe> probes_;     // the pixels most likely to differ; the others follow row by row
 };
 
 }  // namespace qelvo

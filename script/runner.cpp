@@ -1,5 +1,6 @@
 #include "script/runner.h"
 
+#include "script/line_reading.h"
 #include "script/script_lines.h"
 #include "script/text.h"
 
@@ -21,6 +22,8 @@ const RecognisedLine kNoStep;
 
 // A colour wait looks at its pixel this often.
 constexpr int32_t kColourLookEveryMilliseconds = 10;
+// A look for a picture takes the whole screen: a few each second are enough.
+constexpr int32_t kPictureLookEveryMilliseconds = 50;
 
 // The lines a run has recognised, by their text. A row is read afresh each time
 // a pass reaches it but recognised again only when its text is not the one its
@@ -150,6 +153,8 @@ void ScriptRunner::serve() {
       }
       // Nothing the run pressed stays down once it ends, however it ended.
       releasePressed();
+      input_.forgetPictures();
+      pictureProblemsShown_.clear();
       currentRow_.store(-1, std::memory_order_relaxed);
       currentLoop_.store(0, std::memory_order_relaxed);
       lock.lock();
@@ -199,7 +204,7 @@ std::string ScriptRunner::runPasses() {
       const BlockRow block = blocks.row(row);
       // The rows are those the structure was read from: a row that only leads
       // somewhere needs no text (a loop's round reads none).
-      if (block.kind != LineKind::None && block.kind != LineKind::Repeat && block.kind != LineKind::IfColour) {
+      if (block.kind != LineKind::None && block.kind != LineKind::Repeat && !isConditionKind(block.kind)) {
         row = followBlock(row, block, kNoStep, blocks, loops);
         continue;
       }
@@ -246,6 +251,8 @@ int32_t ScriptRunner::followBlock(int32_t row, const BlockRow& block, const Reco
       const bool holds = colour && ((*colour == step.colour) != step.negated);
       return holds ? row + 1 : block.partner + 1;
     }
+    case LineKind::IfPicture:
+      return lookForPicture(step).state == PictureState::Found ? row + 1 : block.partner + 1;
     case LineKind::Else:
       return block.partner + 1;  // reached from the first branch
     case LineKind::BreakLoop: {
@@ -339,10 +346,22 @@ void ScriptRunner::executeLine(const RecognisedLine& step, const KeyName* key) {
     case LineKind::ColourWait:
       waitForColour(step);
       return;
+    case LineKind::PictureWait:
+      waitForPicture(step);
+      return;
+    case LineKind::MoveToPicture:
+    case LineKind::ClickPicture: {
+      const PictureLook look = lookForPicture(step);
+      if (look.state != PictureState::Found) return;
+      input_.moveCursor(look.centre.x, look.centre.y);
+      if (step.kind == LineKind::ClickPicture) input_.clickMouse(MouseButton::Left);
+      return;
+    }
     case LineKind::None:
     case LineKind::Repeat:
     case LineKind::EndRepeat:
     case LineKind::IfColour:
+    case LineKind::IfPicture:
     case LineKind::Else:
     case LineKind::EndIf:
     case LineKind::BreakLoop:
@@ -440,6 +459,37 @@ void ScriptRunner::waitForColour(const RecognisedLine& step) {
       if (left < int64_t{pause} * 1000) pause = static_cast<int32_t>((left + 999) / 1000);
     }
     input_.waitPumping(pause);
+  }
+}
+
+PictureLook ScriptRunner::lookForPicture(const RecognisedLine& step) {
+  PictureLook look = input_.findPicture(step.picture, step.tolerance);
+  if (look.state == PictureState::Found || look.state == PictureState::Absent) return look;
+  if (std::find(pictureProblemsShown_.begin(), pictureProblemsShown_.end(), step.picture) ==
+      pictureProblemsShown_.end()) {
+    pictureProblemsShown_.push_back(step.picture);
+    messages_.show(pictureProblemText(step.picture, look.state) +
+                   "本次运行中，用到这张图片的行当作屏幕上没有它，等待它的行不等待。");
+  }
+  return look;
+}
+
+void ScriptRunner::waitForPicture(const RecognisedLine& step) {
+  const int64_t start = input_.microsecondsNow();
+  for (;;) {
+    const int64_t lookStart = input_.microsecondsNow();
+    const PictureState state = lookForPicture(step).state;
+    // Found, or a picture that cannot come: no wait.
+    if (state != PictureState::Absent || stopped()) return;
+    const int64_t now = input_.microsecondsNow();
+    // A look every 50 ms, or one after another when a look takes longer.
+    int64_t pause = int64_t{kPictureLookEveryMilliseconds} * 1000 - (now - lookStart);
+    if (step.limitMilliseconds >= 0) {
+      const int64_t left = int64_t{step.limitMilliseconds} * 1000 - (now - start);
+      if (left <= 0) return;
+      pause = std::min(pause, left);
+    }
+    input_.waitPumping(static_cast<int32_t>(std::max<int64_t>((pause + 999) / 1000, 1)));
   }
 }
 

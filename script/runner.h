@@ -116,6 +116,10 @@ class ScriptRunner {
   void releasePressed();
   int32_t drawWait(int32_t from, int32_t to);
   void waitForColour(const RecognisedLine& step);
+  // One look for the step's picture; a picture that cannot be looked for is
+  // named in a message, once a run, and counts as not there.
+  PictureLook lookForPicture(const RecognisedLine& step);
+  void waitForPicture(const RecognisedLine& step);
   // The run is stopped or abandoned: a wait for a colour ends.
   bool stopped() const { return remainingPasses_.load() < 1 || abandoned_.load(); }
 
@@ -144,6 +148,7 @@ class ScriptRunner {
   std::atomic<int32_t> currentRow_{-1};
   std::atomic<int32_t> currentPass_{0};
   std::atomic<uint64_t> currentLoop_{0};  // count << 32 | iteration: read whole, never torn
+  std::vector<std::string> pictureProblemsShown_;  // run thread: names, this run
 
   // Last: it starts with everything above in place.
   std::thread thread_;

@@ -304,8 +304,54 @@ void readColourWait(std::string_view rest, RecognisedLine& r) {
   r.limitMilliseconds = *limit;
 }
 
+// name + ")" + [容差N] + [最多ms毫秒 where a limit is allowed].
+void readPictureLine(std::string_view rest, bool limitAllowed, RecognisedLine& r) {
+  const size_t close = rest.find(')');  // ")" is never a trail byte
+  if (close == std::string_view::npos || close == 0) {
+    r.fault = LineFault::BadPictureName;
+    return;
+  }
+  r.picture = rest.substr(0, close);
+  r.fault = pictureNameFault(r.picture);
+  if (r.fault != LineFault::None) return;
+  rest.remove_prefix(close + 1);
+  if (startsWith(rest, "容差")) {
+    rest.remove_prefix(std::string_view("容差").size());
+    size_t digits = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+    const std::optional<int32_t> tolerance = digits > 0 ? wholeNumber(rest.substr(0, digits), false) : std::nullopt;
+    if (!tolerance || *tolerance > kMostTolerance) {
+      r.fault = LineFault::BadTolerance;
+      return;
+    }
+    r.tolerance = *tolerance;
+    rest.remove_prefix(digits);
+  }
+  if (limitAllowed && startsWith(rest, "最多")) {
+    const std::optional<std::string_view> limitText = withoutLast(rest.substr(std::string_view("最多").size()), "毫秒");
+    const std::optional<int32_t> limit = limitText ? wholeNumber(*limitText, false) : std::nullopt;
+    if (!limit) {
+      r.fault = LineFault::BadMilliseconds;
+      return;
+    }
+    r.limitMilliseconds = *limit;
+    return;
+  }
+  if (!rest.empty()) r.fault = LineFault::TrailingText;
+}
+
+template <LineKind kind>
+void readPicture(std::string_view rest, RecognisedLine& r) {
+  r.kind = kind;
+  readPictureLine(rest, kind == LineKind::PictureWait, r);
+}
+
 // 如果 + 屏幕坐标(x,y)颜色为RRGGBB, or 颜色不为.
 void readCondition(std::string_view rest, RecognisedLine& r) {
+  if (startsWith(rest, "屏幕出现图片(")) {
+    readPicture<LineKind::IfPicture>(rest.substr(std::string_view("屏幕出现图片(").size()), r);
+    return;
+  }
   r.kind = LineKind::IfColour;
   if (!startsWith(rest, "屏幕坐标(")) {
     r.fault = LineFault::BadCondition;
@@ -541,6 +587,9 @@ constexpr FormByOpening kFormsByOpening[] = {
     {"随机延时", readRandomWait},
     {"输入文字", readText},
     {"等待屏幕坐标(", readColourWait},
+    {"等待屏幕出现图片(", readPicture<LineKind::PictureWait>},
+    {"移动鼠标到图片(", readPicture<LineKind::MoveToPicture>},
+    {"点击图片(", readPicture<LineKind::ClickPicture>},
     {"重复", readRepeat},
     {"结束重复", readWord<LineKind::EndRepeat>},
     {"如果", readCondition},
@@ -626,12 +675,34 @@ bool isBlockKind(LineKind kind) {
     case LineKind::Repeat:
     case LineKind::EndRepeat:
     case LineKind::IfColour:
+    case LineKind::IfPicture:
     case LineKind::Else:
     case LineKind::EndIf:
       return true;
     default:
       return false;
   }
+}
+
+bool isConditionKind(LineKind kind) { return kind == LineKind::IfColour || kind == LineKind::IfPicture; }
+
+bool isPictureKind(LineKind kind) {
+  return kind == LineKind::PictureWait || kind == LineKind::MoveToPicture || kind == LineKind::ClickPicture ||
+         kind == LineKind::IfPicture;
+}
+
+LineFault pictureNameFault(std::string_view gbkName) {
+  if (gbkName.empty()) return LineFault::BadPictureName;
+  if (gbkName.find("..") != std::string_view::npos) return LineFault::PicturePath;
+  for (size_t i = 0; i < gbkName.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(gbkName[i]);
+    if (c >= 0x81 && i + 1 < gbkName.size()) {
+      ++i;  // a double-byte character: its trail byte may be 0x5C
+      continue;
+    }
+    if (c == '\\' || c == '/' || c == ':') return LineFault::PicturePath;
+  }
+  return LineFault::None;
 }
 
 bool isWayOutKind(LineKind kind) {

@@ -85,11 +85,15 @@ enum class LineKind {
   RandomWait,     // 随机延时100到200毫秒
   Text,           // 输入文字你好
   ColourWait,     // 等待屏幕坐标(100,200)颜色为FF0000最多5000毫秒
+  PictureWait,    // 等待屏幕出现图片(确定.png)容差16最多5000毫秒
+  MoveToPicture,  // 移动鼠标到图片(确定.png)容差16
+  ClickPicture,   // 点击图片(确定.png)
   // Blocks and the ways out of them: rows like any other, which the runner
   // follows through the script's block structure (script/blocks.h).
   Repeat,         // 重复10次
   EndRepeat,      // 结束重复
   IfColour,       // 如果屏幕坐标(100,200)颜色为FF0000 (颜色不为: negated)
+  IfPicture,      // 如果屏幕出现图片(确定.png)容差16
   Else,           // 否则
   EndIf,          // 结束如果
   BreakLoop,      // 跳出重复
@@ -102,6 +106,10 @@ enum class LineKind {
 // structure, not line by line.
 bool isBlockKind(LineKind kind);
 bool isWayOutKind(LineKind kind);
+// The kinds that open a condition block.
+bool isConditionKind(LineKind kind);
+// The kinds that look for a picture on the screen.
+bool isPictureKind(LineKind kind);
 
 // Why a line of a known kind does nothing when run.
 enum class LineFault {
@@ -126,6 +134,9 @@ enum class LineFault {
   TrailingText,        // characters after the form's last word
   BadCount,            // a repeat's count not a whole number from 1 to kMostRepeats
   BadCondition,        // 如果 followed by no condition it knows
+  BadPictureName,      // no name between "(" and ")"
+  PicturePath,         // a name that reaches outside the pictures' folder
+  BadTolerance,        // 容差 not followed by a whole number from 0 to kMostTolerance
 };
 
 // One key event of the new forms, with the extended flag the key really has.
@@ -155,6 +166,8 @@ struct WrittenNumber {
 constexpr int32_t kMostWheelNotches = 1000;
 // The most times one repeat block runs its rows.
 constexpr int32_t kMostRepeats = 999999;
+// The most a colour channel of a picture may differ on the screen.
+constexpr int32_t kMostTolerance = 255;
 
 // What a line means to the runner: a kind plus its fields. A line that passes a
 // form's test but lacks a member its extraction needs is `complete == false` and
@@ -182,7 +195,9 @@ struct RecognisedLine {
   uint32_t colour = 0;              // ColourWait, IfColour: 0xRRGGBB
   bool negated = false;             // IfColour: 颜色不为
   int32_t repeats = 0;              // Repeat
-  int32_t limitMilliseconds = -1;   // ColourWait: -1 waits until the colour comes or the run stops
+  int32_t limitMilliseconds = -1;   // ColourWait, PictureWait: -1 waits until it comes or the run stops
+  std::string picture;              // the picture kinds: a file name in the pictures' folder, GBK
+  int32_t tolerance = 0;            // the picture kinds
   // The five: the text a run does not read, less the form's own words at that
   // place (a tap's 一次, a hold's 秒, a delay's 毫秒, a move's ")"); blanks left out.
   std::vector<std::string> unread;
@@ -191,6 +206,11 @@ struct RecognisedLine {
 };
 
 RecognisedLine recogniseLine(std::string_view line);
+
+// Why a picture's name cannot name a file of the pictures' folder (None when it
+// can): empty, or a path (\ / : or ..) that could reach beyond it. GBK, read by
+// characters: a double-byte character's trail byte is never taken for a "\".
+LineFault pictureNameFault(std::string_view gbkName);
 
 // False for every line that recogniseLine finds of no block kind; a test of the
 // first bytes only, for walking long scripts.

@@ -10,6 +10,7 @@
 #include "base/text_bytes.h"
 #include "platform/message_box_win.h"
 #include "platform/picture_files_win.h"
+#include "script/script_lines.h"
 #include "script/text.h"
 #include "ui/modal_table_window_win.h"
 
@@ -79,7 +80,8 @@ std::optional<std::string> nameFault(std::wstring_view typed, std::wstring_view 
   if (!lost.empty()) {
     return "图片名称中的字符 " + codePoints(lost) + " 无法写成 GBK 文字，脚本行里写不出这个名称，请换一个名称。";
   }
-  if (fileName.find(L"..") != std::wstring_view::npos) return std::string(kDotsMessage);
+  // The lines' own rule: a name that could reach outside the pictures' folder.
+  if (pictureNameFault(narrowRowText(fileName)) != LineFault::None) return std::string(kDotsMessage);
   if (isDeviceName(fileName)) return std::string(kDeviceNameMessage);
   return std::nullopt;
 }

@@ -167,9 +167,10 @@ class ScreenStill {
   // The still at half brightness, the ground outside the selection: the user
   // sees at once that the screen is waiting for a drag.
   void makeDimmed() {
-    uint32_t* bits = nullptr;
-    dimmed_ = createPixels(nullptr, screen_.width, screen_.height, &bits);
-    if (!bits) return;  // no room: the still shows undimmed
+    void* pixels = nullptr;
+    dimmed_ = createPixels(nullptr, screen_.width, screen_.height, &pixels);
+    if (!dimmed_) return;  // no room: the still shows undimmed
+    auto* bits = static_cast<uint32_t*>(pixels);
     for (int32_t y = 0; y < screen_.height; ++y) {
       const uint32_t* from = screen_.pixels + static_cast<size_t>(y) * static_cast<size_t>(screen_.stride);
       uint32_t* to = bits + static_cast<size_t>(y) * static_cast<size_t>(screen_.width);

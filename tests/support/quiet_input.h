@@ -19,6 +19,8 @@ class QuietInput : public InputActions {
   void turnWheel(int32_t) override {}
   void typeText(std::string_view) override {}
   std::optional<uint32_t> screenColour(int32_t, int32_t) override { return std::nullopt; }
+  PictureLook findPicture(std::string_view, int32_t) override { return {}; }
+  void forgetPictures() override {}
   void waitPumping(int32_t) override {}
   ScreenPoint cursorPosition() override { return cursor; }
   bool holdsKey(int32_t) const override { return false; }
