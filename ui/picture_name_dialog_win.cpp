@@ -108,7 +108,7 @@ class PictureNameWindow final : public ModalTableWindow {
 
   void onCreated() override {
     const std::string text = "已截取 " + decimalText(picture_.width) + "×" + decimalText(picture_.height) +
-                             " 像素的图片。\r\n图片名称（存入“脚本\\图片”，自动加上 .png）：";
+                             " 像素的图片。\r\n图片名称（存入“脚本\\图片”，不写 .png 时自动加上）：";
     SetWindowTextW(control(kPictureNameLabel), widen(text).c_str());
   }
 

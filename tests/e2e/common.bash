@@ -216,8 +216,9 @@ load_script() {  # file name without .ini, [screenshot name]
 
 # --- The input target (tests/e2e/input_target.cpp): records the input it receives.
 
-start_target() {  # log file [timed]
-  "$WINE_RUN" "$QELVO_BUILD/tests/input_target.exe" "$1" 700 100 400 300 ${2:-} &
+start_target() {  # log file [timed|picture ["x y width height"]]
+  # shellcheck disable=SC2086
+  "$WINE_RUN" "$QELVO_BUILD/tests/input_target.exe" "$1" ${3:-700 100 400 300} ${2:-} &
   target_pid=$!
   wait_for 20 grep -q '^ready' "$1" || fail "the input target did not start"
   target_wid=$(x_window '^E2E input target$') || fail "no X window for the input target"

@@ -3,12 +3,15 @@
 # around the picture the target shows, a name typed, Enter. The file holds the
 # screen's pixels byte for byte, and its click line goes in before the selected
 # row, one Ctrl+Z away. The context menu's 截取图片, then Esc, saves and inserts
-# nothing. Screenshots of the still mid-drag and of the name window.
+# nothing. A run then waits for the picture, which the target shows only a
+# moment after a key, and clicks its middle. Screenshots of the still mid-drag
+# and of the name window.
 source "$(dirname "$0")/common.bash"
 
 log="$work/target.log"
 pictures="$program/脚本/图片"
-# The target's picture: 48 x 32 pixels at (100, 80) of the target at (700, 100).
+# The target's picture: 48 x 32 pixels at (100, 80) of the target at (700, 100),
+# which stays above the main window at either DPI.
 px=800 py=180 pw=48 ph=32
 rows=$'按键盘A键一次\n延时100毫秒'
 
@@ -25,13 +28,13 @@ for dpi in 96 144; do
   start_qelvo "start at $dpi DPI"
   write_script capture "按键盘A键一次" "延时100毫秒"
   load_script capture
-  click_row 1
-  start_target "$log" picture
+  start_target "$log" picture "700 100 300 120"
   focus_target
   press_key F10
   wait_for 10 grep -q '^picture shown' "$log" || fail "the target did not show its picture"
 
   focus_main
+  click_row 1
   keys ctrl+p
   wait_for 10 still_open || fail "Ctrl+P showed no still of the screen at $dpi DPI"
   window_hidden || fail "the window stayed on the screen during the capture"
@@ -66,8 +69,24 @@ for dpi in 96 144; do
   ! namer_open || fail "Esc asked for a name"
   expect_rows "$rows"
   [ "$(ls "$pictures")" = "pattern$dpi.png" ] || fail "Esc saved something: $(ls "$pictures")"
+
+  # A click puts the target in front; the picture goes (F11) and comes back
+  # 300 ms after F10: the run waits for it.
+  write_script find "鼠标移动到屏幕坐标(720,110)" "单机鼠标左键一次" "按键盘F11键一次" "按键盘F10键一次" "等待屏幕出现图片(pattern$dpi.png)最多5000毫秒" \
+    "点击图片(pattern$dpi.png)"
+  load_script find
+  probe settext 编辑框3 1
+  from=$(($(wc -l <"$log") + 1))
+  focus_target
+  press_key End
+  run_log() { tail -n +"$from" "$log"; }
+  clicked() { run_log | grep -q "^hook mouse ldown x=$((px + pw / 2)) y=$((py + ph / 2))\$"; }
+  wait_for 20 clicked || fail "the run did not click the middle of the picture at $dpi DPI: $(run_log)"
+  [ "$(run_log | grep -a -o '^picture hidden\|^picture shown\|^hook mouse ldown' | tr '\n' ,)" = \
+    "hook mouse ldown,picture hidden,picture shown,hook mouse ldown," ] || fail "the click did not wait for the picture: $(run_log)"
+  wait_for 10 run_button_shows || fail "the run did not end"
   kill "$target_pid" 2>/dev/null || true
   wait "$target_pid" 2>/dev/null || true
-  : >"$log"
+  rm -f "$log"
 done
 echo PASS
