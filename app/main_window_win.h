@@ -29,6 +29,7 @@
 #include "base/unique_handle_win.h"
 #include "hotkeys/hotkey_registry.h"
 #include "notices/notice_addresses.h"
+#include "platform/picture_files_win.h"
 #include "script/input_actions.h"
 #include "script/line_reading.h"
 #include "script/messages.h"
@@ -58,8 +59,8 @@ struct MainWindowServices {
   HotkeyPoll* hotkeys = nullptr;
   // Opens the update notice, modal over the window; none: the real notice.
   std::function<void()> openUpdateNotice = nullptr;
-  // What the line editor says a line will do.
-  LineReader readLine = qelvo::readLine;
+  // What the line editor says a line will do, and what is wrong with a picture it names.
+  LineReader readLine = readLineAndItsPicture;
   // Opens the line editor on a line; none: the real one. Nothing when cancelled.
   std::function<std::optional<std::string>(std::string_view line)> editLine = nullptr;
   // How a recording listens (tests keep their own injected input).

@@ -17,6 +17,8 @@
 #include "bench/bench_support_win.h"
 #include "bench/sink_window.h"
 #include "platform/input_actions_win.h"
+#include "platform/picture_files_win.h"
+#include "script/picture_search.h"
 #include "script/runner.h"
 #include "script/script_model.h"
 #include "tests/support/clock_win.h"
@@ -160,6 +162,13 @@ void randomWaitError() {
   std::printf("\n");
 }
 
+void paintPicture(HDC dc, const Picture& picture) {
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof info.bmiHeader, picture.width, -picture.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  SetDIBitsToDevice(dc, 0, 0, DWORD(picture.width), DWORD(picture.height), 0, 0, 0, UINT(picture.height),
+                    picture.pixels.data(), &info, DIB_RGB_COLORS);
+}
+
 // A window of its own thread that shows one colour until told to show another.
 class ColourWindow {
  public:
@@ -174,13 +183,19 @@ class ColourWindow {
   }
   // Returns once the window has painted it.
   void show(COLORREF colour) { SendMessageW(window_.load(), WM_APP, colour, 0); }
+  // The picture at the window's top-left corner, over its colour; once painted.
+  void show(const Picture& picture) {
+    SendMessageW(window_.load(), WM_APP + 1, 0, reinterpret_cast<LPARAM>(&picture));
+  }
 
  private:
   static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<ColourWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     switch (message) {
       case WM_APP:
-        self->colour_ = static_cast<COLORREF>(wParam);
+      case WM_APP + 1:
+        if (message == WM_APP) self->colour_ = static_cast<COLORREF>(wParam);
+        self->picture_ = reinterpret_cast<const Picture*>(lParam);
         RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
         GdiFlush();
         return 0;
@@ -189,6 +204,7 @@ class ColourWindow {
         GetClientRect(hwnd, &r);
         const UniqueGdiObject brush(CreateSolidBrush(self ? self->colour_ : 0));
         FillRect(reinterpret_cast<HDC>(wParam), &r, static_cast<HBRUSH>(brush.get()));
+        if (self && self->picture_) paintPicture(reinterpret_cast<HDC>(wParam), *self->picture_);
         return 1;
       }
       case WM_DESTROY:
@@ -216,6 +232,7 @@ class ColourWindow {
   std::thread thread_;
   std::atomic<HWND> window_{nullptr};
   COLORREF colour_ = RGB(0, 0, 0);
+  const Picture* picture_ = nullptr;
 };
 
 // Colour waits: from the moment the window has painted the colour to the tap
@@ -271,6 +288,248 @@ void colourWaitReaction() {
   printRow("bare GetPixel poller (reference)", ofBare);
   std::printf("\n| excess [95 %% bootstrap interval] | median | p90 |\n|---|---:|---:|\n");
   printExcess("colour wait - bare poller", ofRunner, ofBare);
+  std::printf("\n");
+}
+
+// A picture of noise, as a busy screen or a button looks to a search.
+Picture noise(int32_t width, int32_t height, uint32_t seed) {
+  std::mt19937 draws(seed);
+  Picture picture{width, height, std::vector<uint32_t>(size_t(width) * size_t(height))};
+  for (uint32_t& pixel : picture.pixels) pixel = draws() & 0xFFFFFFu;
+  return picture;
+}
+
+// The pictures of the picture parts in a folder of their own, the working directory meanwhile.
+class PictureFolder {
+ public:
+  PictureFolder() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    GetCurrentDirectoryW(MAX_PATH, previous_);
+    folder_ = std::wstring(temp) + L"qelvo-bench-pictures";
+    CreateDirectoryW(folder_.c_str(), nullptr);
+    SetCurrentDirectoryW(folder_.c_str());
+    CreateDirectoryW(L"脚本", nullptr);
+    CreateDirectoryW(kPictureFolder, nullptr);
+  }
+  ~PictureFolder() {
+    for (const std::wstring& name : saved_) DeleteFileW(name.c_str());
+    RemoveDirectoryW(kPictureFolder);
+    RemoveDirectoryW(L"脚本");
+    SetCurrentDirectoryW(previous_);
+    RemoveDirectoryW(folder_.c_str());
+  }
+  void save(std::string_view gbkName, const Picture& picture) {
+    saved_.push_back(picturePath(gbkName));
+    writePngFile(saved_.back(), picture.view(), true);
+  }
+
+ private:
+  wchar_t previous_[MAX_PATH]{};
+  std::wstring folder_;
+  std::vector<std::wstring> saved_;
+};
+
+// The bare program's capture: the virtual screen into a DIB section by one BitBlt.
+class BareCapture {
+ public:
+  BareCapture()
+      : left_(GetSystemMetrics(SM_XVIRTUALSCREEN)),
+        top_(GetSystemMetrics(SM_YVIRTUALSCREEN)),
+        width_(GetSystemMetrics(SM_CXVIRTUALSCREEN)),
+        height_(GetSystemMetrics(SM_CYVIRTUALSCREEN)),
+        screen_(GetDC(nullptr)),
+        memory_(CreateCompatibleDC(screen_)) {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, width_, -height_, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    bitmap_ = CreateDIBSection(screen_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bits_ = static_cast<const uint32_t*>(bits);
+    old_ = SelectObject(memory_, bitmap_);
+  }
+  ~BareCapture() {
+    SelectObject(memory_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(memory_);
+    ReleaseDC(nullptr, screen_);
+  }
+  void take() {
+    BitBlt(memory_, 0, 0, width_, height_, screen_, left_, top_, SRCCOPY | CAPTUREBLT);
+    GdiFlush();
+  }
+  // Whether the picture is at (x, y) of the screen, pixel for pixel.
+  bool shows(const Picture& picture, int32_t x, int32_t y) const {
+    for (int32_t py = 0; py < picture.height; ++py)
+      for (int32_t px = 0; px < picture.width; ++px)
+        if ((bits_[size_t(y - top_ + py) * size_t(width_) + size_t(x - left_ + px)] & 0xFFFFFFu) !=
+            picture.view().at(px, py))
+          return false;
+    return true;
+  }
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+
+ private:
+  int32_t left_, top_, width_, height_;
+  HDC screen_, memory_;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  const uint32_t* bits_ = nullptr;
+};
+
+// A top-most window over the whole screen showing a picture of its size.
+struct ScreenCover {
+  static inline const Picture* shown = nullptr;
+  static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ERASEBKGND && shown) {
+      paintPicture(reinterpret_cast<HDC>(wParam), *shown);
+      return 1;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  UniqueWindow window;
+  explicit ScreenCover(const Picture& picture) {
+    shown = &picture;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QelvoBenchScreen";
+    RegisterClassW(&wc);
+    window.reset(CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP,
+                                 GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                                 picture.width, picture.height, nullptr, nullptr, wc.hInstance, nullptr));
+    ShowWindow(window.get(), SW_SHOWNOACTIVATE);
+    UpdateWindow(window.get());
+    waitPumping(500);
+  }
+};
+
+// One look for a 32x32 picture that is not on the screen (every place tried):
+// the capture and search of a picture line beside the bare program's capture
+// alone, on screens from noise to near-matches everywhere.
+void pictureSearchCost() {
+  constexpr int kPairs = 31;
+  PictureFolder folder;
+  WindowsInputActions input;
+  BareCapture bare;
+  const Picture button = noise(32, 32, 3);
+  Picture nearly(32, 32, std::vector<uint32_t>(32 * 32, button.pixels[0]));
+  nearly.pixels.back() ^= 0x000001u;
+  folder.save("按钮.png", button);
+  folder.save("几乎.png", nearly);
+  const Picture busy = noise(bare.width(), bare.height(), 5);
+  const Picture plain(bare.width(), bare.height(),
+                      std::vector<uint32_t>(size_t(bare.width()) * size_t(bare.height()), button.pixels[0]));
+  const struct {
+    const char* what;
+    const Picture* screen;
+    const char* picture;
+    int32_t tolerance;
+  } cases[] = {
+      {"a screen of noise, tolerance 0", &busy, "按钮.png", 0},
+      {"a screen of noise, tolerance 16", &busy, "按钮.png", 16},
+      {"a screen of the picture's first pixel's colour", &plain, "按钮.png", 0},
+      {"near-matches everywhere: the picture all that colour but its last pixel", &plain, "几乎.png", 0},
+  };
+  std::printf("One look for a 32x32 picture that is nowhere on a %dx%d screen: capture and search through\n"
+              "WindowsInputActions::findPicture beside a bare BitBlt of the virtual screen into a DIB section,\n"
+              "%d pairs a case alternating which goes first; ms:\n\n",
+              bare.width(), bare.height(), kPairs);
+  std::printf("| screen | bare capture, median | capture + search, median | search's excess per pair, median "
+              "[95 %% interval] | excess / bare capture | limit <= 100 %% |\n|---|---:|---:|---:|---:|---|\n");
+  for (const auto& c : cases) {
+    const ScreenCover cover(*c.screen);
+    if (input.findPicture(c.picture, c.tolerance).state != PictureState::Absent) std::printf("unexpected look\n");
+    std::vector<double> bareMs, oursMs, excess;
+    for (int i = 0; i < kPairs; ++i) {
+      double pair[2] = {};
+      for (int k = 0; k < 2; ++k) {
+        const bool ours = (i + k) % 2 == 0;
+        const double from = nowMs();
+        if (ours) {
+          input.findPicture(c.picture, c.tolerance);
+        } else {
+          bare.take();
+        }
+        pair[ours] = nowMs() - from;
+      }
+      bareMs.push_back(pair[0]);
+      oursMs.push_back(pair[1]);
+      excess.push_back(pair[1] - pair[0]);
+    }
+    const bench::Interval in = bench::quantileInterval(excess, 0.5);
+    const double share = bench::median(excess) / bench::median(bareMs);
+    std::printf("| %s | %.1f | %.1f | %+.1f [%+.1f, %+.1f] | %.0f %% | %s |\n", c.what, bench::median(bareMs),
+                bench::median(oursMs), bench::median(excess), in.low, in.high, 100 * share,
+                share <= 1.0 ? "met" : "not met");
+  }
+  std::printf("\n");
+}
+
+// Picture waits: from the window's paint of the picture to the tap after the
+// wait, beside a bare poller that takes the screen every 50 ms the same way and
+// compares the place it knows the picture appears at.
+void pictureWaitReaction() {
+  constexpr int kTrials = 100;
+  PictureFolder folder;
+  const Picture button = noise(32, 32, 9);
+  folder.save("出现.png", button);
+  bench::SinkWindow sink;
+  ColourWindow window;  // its top-left corner at (600, 100)
+  waitPumping(300);
+  Runner waiter;
+  waiter.script.replaceRows({"等待屏幕出现图片(出现.png)最多3000毫秒", "按键盘A键一次"});
+  BareCapture bare;
+  const UniqueKernelHandle timer = bareTimer();
+  std::mt19937 draws(13);
+  std::uniform_int_distribution<int> appearAfter(30, 130);
+
+  const auto trial = [&](bool isBare) {
+    window.show(RGB(0x20, 0x20, 0x20));
+    waitPumping(30);
+    double appearedAt = 0;
+    const int after = appearAfter(draws);
+    std::thread shower([&] {
+      Sleep(static_cast<DWORD>(after));
+      window.show(button);
+      appearedAt = nowMs();
+    });
+    double tappedAt = 0;
+    if (isBare) {
+      for (const double until = nowMs() + 3000; nowMs() < until;) {
+        const double lookedAt = nowMs();
+        bare.take();
+        if (bare.shows(button, ColourWindow::kX - 50, ColourWindow::kY - 50)) break;
+        bareWait(timer.get(), std::max(1, 50 - static_cast<int>(nowMs() - lookedAt)));
+      }
+      tappedAt = nowMs();
+      tapA();
+    } else {
+      waiter.runner.startRun();
+      waiter.runner.waitUntilIdle();
+      tappedAt = waiter.input.tappedAt;
+    }
+    shower.join();
+    sink.takeKeyMessages();
+    return tappedAt - appearedAt;
+  };
+  std::vector<double> ofRunner, ofBare;
+  for (int t = 0; t < kTrials; ++t) {
+    ofRunner.push_back(trial(t % 2 == 1));
+    ofBare.push_back(trial(t % 2 == 0));
+  }
+  std::printf("Picture wait: from the window's paint of a 32x32 picture to the next tap, in ms, %d trials a way\n"
+              "alternating; the picture comes 30 to 130 ms after the wait began; the bare poller takes the screen\n"
+              "every 50 ms by one BitBlt and compares the place it knows:\n\n",
+              kTrials);
+  std::printf("| way | trials | median | p90 | p95 | worst |\n|---|---:|---:|---:|---:|---:|\n");
+  printRow("picture wait line through the runner", ofRunner);
+  printRow("bare capture-and-compare poller (reference)", ofBare);
+  const bench::Interval p95 = bench::quantileInterval(ofRunner, 0.95);
+  std::printf("\nPicture wait p95: %.1f ms [%.1f, %.1f] (limit <= 60 ms: %s).\n\n", bench::p95(ofRunner), p95.low,
+              p95.high, p95.high <= 60 ? "met" : "not met");
+  std::printf("| excess [95 %% bootstrap interval] | median | p90 |\n|---|---:|---:|\n");
+  printExcess("picture wait - bare poller", ofRunner, ofBare);
   std::printf("\n");
 }
 
@@ -337,7 +596,7 @@ void textRate() {
 
 }  // namespace
 
-// Every part, or those named: random, colour, text.
+// Every part, or those named: random, colour, text, picture, appear.
 int main(int argc, char** argv) {
   const auto wanted = [&](const char* part) {
     if (argc < 2) return true;
@@ -349,5 +608,7 @@ int main(int argc, char** argv) {
   if (wanted("random")) randomWaitError();
   if (wanted("colour")) colourWaitReaction();
   if (wanted("text")) textRate();
+  if (wanted("picture")) pictureSearchCost();
+  if (wanted("appear")) pictureWaitReaction();
   return 0;
 }

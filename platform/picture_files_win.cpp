@@ -151,6 +151,28 @@ PictureFile readPictureFile(const std::wstring& path) {
   return file;
 }
 
+LineReading readLineAndItsPicture(std::string_view gbkLine) {
+  const RecognisedLine step = recogniseLine(gbkLine);
+  LineReading reading = describeStep(step);
+  if (!isPictureKind(step.kind) || step.fault != LineFault::None) return reading;
+  PictureState state = PictureState::Absent;
+  switch (checkPictureFile(picturePath(step.picture))) {
+    case PictureFileStatus::Read:
+      return reading;
+    case PictureFileStatus::Missing:
+      state = PictureState::Missing;
+      break;
+    case PictureFileStatus::NotAPicture:
+      state = PictureState::NotAPicture;
+      break;
+    case PictureFileStatus::TooLarge:
+      state = PictureState::TooLarge;
+      break;
+  }
+  reading.text += "；注意：" + pictureProblemText(step.picture, state);
+  return reading;
+}
+
 PictureWrite writePngFile(const std::wstring& path, const PixelView& pixels, bool replace) {
   if (!replace && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return PictureWrite::Exists;
   if (pixels.width <= 0 || pixels.height <= 0 || pixels.width > kMostPictureSide * 4 ||

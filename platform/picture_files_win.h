@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/unique_handle_win.h"
+#include "script/line_reading.h"
 #include "script/picture_search.h"
 
 namespace qelvo {
@@ -36,6 +37,10 @@ struct PictureFile {
 PictureFile readPictureFile(const std::wstring& path);
 // The same answer from the file's header alone, for a quick check of a line.
 PictureFileStatus checkPictureFile(const std::wstring& path);
+
+// A line's reading (script/line_reading.h), and for a line that names a
+// picture, what is wrong with its file when something is.
+LineReading readLineAndItsPicture(std::string_view gbkLine);
 
 enum class PictureWrite { Written, Exists, Failed };
 // Saves the pixels as a PNG. An existing file is kept (Exists) unless `replace`.

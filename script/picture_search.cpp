@@ -14,12 +14,14 @@ uint32_t channelDistance(uint32_t a, uint32_t b) {
   return sum;
 }
 
-bool within(uint32_t pixel, uint32_t wanted, uint32_t tolerance) {
-  for (int shift : {0, 8, 16}) {
-    if (static_cast<uint32_t>(std::abs(int(channel(pixel, shift)) - int(channel(wanted, shift)))) > tolerance)
-      return false;
-  }
-  return true;
+
+// Each channel of the pixel within the tolerance of the wanted one's: |d| <= t
+// is d + t in [0, 2t], one unsigned compare a channel.
+inline bool within(uint32_t pixel, uint32_t wanted, uint32_t tolerance) {
+  const uint32_t span = 2 * tolerance;
+  return channel(pixel, 0) - channel(wanted, 0) + tolerance <= span &&
+         channel(pixel, 8) - channel(wanted, 8) + tolerance <= span &&
+         channel(pixel, 16) - channel(wanted, 16) + tolerance <= span;
 }
 
 }  // namespace
@@ -56,13 +58,7 @@ PictureSearch::PictureSearch(const Picture& picture, uint8_t tolerance)
     if (distance > unlikeDistance) unlikeDistance = distance, unlike = i;
   }
   const auto probeAt = [&](size_t i) {
-    Probe probe{int32_t(i % size_t(width_)), int32_t(i / size_t(width_)), 0, 0};
-    for (int shift : {0, 8, 16}) {
-      const uint32_t c = channel(pixels_[i], shift);
-      probe.low |= (c > tolerance_ ? c - tolerance_ : 0u) << shift;
-      probe.high |= std::min<uint32_t>(c + tolerance_, 255u) << shift;
-    }
-    return probe;
+    return Probe{int32_t(i % size_t(width_)), int32_t(i / size_t(width_)), pixels_[i]};
   };
   probes_.push_back(probeAt(first));
   if (unlike != first) probes_.push_back(probeAt(unlike));
@@ -70,17 +66,13 @@ PictureSearch::PictureSearch(const Picture& picture, uint8_t tolerance)
 
 bool PictureSearch::matchesAt(const PixelView& screen, int32_t x, int32_t y) const {
   for (const Probe& probe : probes_) {
-    const uint32_t pixel = screen.at(x + probe.x, y + probe.y);
-    for (int shift : {0, 8, 16}) {
-      const uint32_t c = channel(pixel, shift);
-      if (c < channel(probe.low, shift) || c > channel(probe.high, shift)) return false;
-    }
+    if (!within(screen.at(x + probe.x, y + probe.y), probe.colour, tolerance_)) return false;
   }
   const uint32_t* wanted = pixels_.data();
   for (int32_t py = 0; py < height_; ++py) {
     for (int32_t px = 0; px < width_; ++px, ++wanted) {
       const uint32_t pixel = screen.at(x + px, y + py);
-      if (tolerance_ == 0 ? pixel != *wanted : !within(pixel, *wanted, tolerance_)) return false;
+      if (!within(pixel, *wanted, tolerance_)) return false;
     }
   }
   return true;
@@ -88,9 +80,17 @@ bool PictureSearch::matchesAt(const PixelView& screen, int32_t x, int32_t y) con
 
 std::optional<PixelPlace> PictureSearch::findIn(const PixelView& screen) const {
   if (pixels_.empty() || !screen.pixels || width_ > screen.width || height_ > screen.height) return std::nullopt;
-  for (int32_t y = 0; y + height_ <= screen.height; ++y)
-    for (int32_t x = 0; x + width_ <= screen.width; ++x)
-      if (matchesAt(screen, x, y)) return PixelPlace{x, y};
+  // The first probe's row read straight through: most places end at it.
+  const Probe& first = probes_.front();
+  const int32_t places = screen.width - width_ + 1;
+  for (int32_t y = 0; y + height_ <= screen.height; ++y) {
+    const uint32_t* row = screen.pixels + size_t(y + first.y) * size_t(screen.stride) + size_t(first.x);
+    for (int32_t x = 0; x < places; ++x) {
+      const bool candidate = tolerance_ == 0 ? ((row[x] ^ first.colour) & 0xFFFFFFu) == 0
+                                             : within(row[x], first.colour, tolerance_);
+      if (candidate && matchesAt(screen, x, y)) return PixelPlace{x, y};
+    }
+  }
   return std::nullopt;
 }
 

@@ -48,10 +48,10 @@ class PictureSearch {
   std::optional<PixelPlace> findIn(const PixelView& screen) const;
 
  private:
-  // A pixel looked at before the others, with the least and most each channel may be.
+  // A pixel looked at before the others.
   struct Probe {
     int32_t x = 0, y = 0;
-    uint32_t low = 0, high = 0;
+    uint32_t colour = 0;
   };
   bool matchesAt(const PixelView& screen, int32_t x, int32_t y) const;
 

@@ -11,6 +11,6 @@ struct LineFormExample {
 };
 
 // Every line form, in the order the editor lists them.
-extern const std::array<LineFormExample, 25> kLineFormExamples;
+extern const std::array<LineFormExample, 29> kLineFormExamples;
 
 }  // namespace qelvo

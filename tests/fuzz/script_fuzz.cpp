@@ -63,6 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (r.kind == LineKind::Wheel && r.complete) check(r.notches != 0, "a wheel line turns");
   if (r.kind == LineKind::RandomWait && r.complete) check(r.fromMilliseconds <= r.toMilliseconds, "ordered range");
   if (const KeyName* k = findKey(b)) check(k->name == b, "findKey is exact");
+  if (isPictureKind(r.kind) && r.fault == LineFault::None) {
+    check(pictureNameFault(r.picture) == LineFault::None && r.picture.find(')') == std::string::npos,
+          "a picture is named inside its folder");
+    check(r.tolerance >= 0 && r.tolerance <= kMostTolerance, "a tolerance a channel can have");
+  }
   if (!mayBeBlockLine(b)) check(!isBlockKind(r.kind) && !isWayOutKind(r.kind), "the block pre-test misses no block line");
 
   // The second text's lines as a script: a sound structure's rows lead where a run may go.
@@ -82,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(here.partner > row && partner.kind == LineKind::EndRepeat && partner.partner == row, "a loop's end");
         break;
       case LineKind::IfColour:
+      case LineKind::IfPicture:
         check(here.partner > row && (partner.kind == LineKind::Else || partner.kind == LineKind::EndIf), "a branch");
         break;
       case LineKind::Else:

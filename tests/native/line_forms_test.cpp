@@ -35,6 +35,12 @@ std::string fieldsOf(const RecognisedLine& r) {
       return "text [" + r.text + "]";
     case LineKind::Repeat:
       return "times " + std::to_string(r.repeats);
+    case LineKind::PictureWait:
+    case LineKind::MoveToPicture:
+    case LineKind::ClickPicture:
+    case LineKind::IfPicture:
+      return "[" + r.picture + "] within " + std::to_string(r.tolerance) + " limit " +
+             std::to_string(r.limitMilliseconds);
     case LineKind::IfColour:
     case LineKind::ColourWait: {
       char colour[8];
@@ -156,6 +162,32 @@ TEST(LineForms, RecognitionTable) {
       {"停止运行了", K::StopRun, F::TrailingText, ""},
       {"结束", K::None, F::None, ""},
       {"停止", K::None, F::None, ""},
+      {"等待屏幕出现图片(确定.png)", K::PictureWait, F::None, "[确定.png] within 0 limit -1"},
+      {"等待屏幕出现图片(确定.png)容差16最多5000毫秒", K::PictureWait, F::None, "[确定.png] within 16 limit 5000"},
+      {"等待屏幕出现图片(确定.png)最多0毫秒", K::PictureWait, F::None, "[确定.png] within 0 limit 0"},
+      {"等待屏幕出现图片(确定.png)最多5秒", K::PictureWait, F::BadMilliseconds, ""},
+      {"等待屏幕出现图片(确定.png)最多5000毫秒容差16", K::PictureWait, F::BadMilliseconds, ""},
+      {"移动鼠标到图片(图 1.bmp)容差255", K::MoveToPicture, F::None, "[图 1.bmp] within 255 limit -1"},
+      {"移动鼠标到图片(a.png)容差256", K::MoveToPicture, F::BadTolerance, ""},
+      {"移动鼠标到图片(a.png)容差", K::MoveToPicture, F::BadTolerance, ""},
+      {"移动鼠标到图片(a.png)容差-1", K::MoveToPicture, F::BadTolerance, ""},
+      {"移动鼠标到图片(a.png)最多5毫秒", K::MoveToPicture, F::TrailingText, ""},
+      {"点击图片(确定.png)", K::ClickPicture, F::None, "[确定.png] within 0 limit -1"},
+      {"点击图片(a(1).png)", K::ClickPicture, F::TrailingText, ""},
+      {"点击图片()", K::ClickPicture, F::BadPictureName, ""},
+      {"点击图片(确定.png", K::ClickPicture, F::BadPictureName, ""},
+      {"点击图片(..\\a.png)", K::ClickPicture, F::PicturePath, ""},
+      {"点击图片(子\\a.png)", K::ClickPicture, F::PicturePath, ""},
+      {"点击图片(a/b.png)", K::ClickPicture, F::PicturePath, ""},
+      {"点击图片(C:a.png)", K::ClickPicture, F::PicturePath, ""},
+      {"点击图片(a..png)", K::ClickPicture, F::PicturePath, ""},
+      // 圽 ends in the byte of a backslash: a character of the name, not a path.
+      {"点击图片(圽.png)", K::ClickPicture, F::None, "[圽.png] within 0 limit -1"},
+      {"如果屏幕出现图片(确定.png)容差8", K::IfPicture, F::None, "[确定.png] within 8 limit -1"},
+      {"如果屏幕出现图片(确定.png)最多5毫秒", K::IfPicture, F::TrailingText, ""},
+      {"如果屏幕出现图片()", K::IfPicture, F::BadPictureName, ""},
+      {"点击", K::None, F::None, ""},
+      {"移动鼠标到(1,2)", K::None, F::None, ""},
       // Near misses that begin with no form's words.
       {"按下", K::KeyPress, F::MissingKeyWord, ""},
       {"双击", K::None, F::None, ""},
@@ -241,10 +273,20 @@ TEST(LineReading, SaysWhatARunDoesOrWhyNothing) {
       {"如果屏幕坐标(1,2)颜色不为00FF00", S::OfAForm,
        "屏幕坐标 (1, 2) 的颜色不是 00FF00 时执行下面各行，否则跳到对应的“否则”或“结束如果”"},
       {"停止运行", S::OfAForm, "立即停止运行，松开运行中按下的键和鼠标键"},
+      {"等待屏幕出现图片(确定.png)最多3000毫秒", S::OfAForm,
+       "等待屏幕上出现图片“确定.png”（颜色须完全相同），最多等 3000 毫秒"},
+      {"点击图片(确定.png)容差16", S::OfAForm,
+       "把鼠标移到屏幕上图片“确定.png”的中心并单击左键（每个颜色分量可差 16）；找不到时不移动、不单击"},
+      {"移动鼠标到图片(..\\系统.png)", S::Malformed,
+       "图片名“..\\系统.png”含有路径（\\、/、: 或 ..）：图片只从“脚本\\图片”文件夹中读取，运行时不做任何事"},
+      {"如果屏幕出现图片(确定.png)", S::OfAForm,
+       "屏幕上出现图片“确定.png”（颜色须完全相同）时执行下面各行，否则跳到对应的“否则”或“结束如果”"},
+      {"如果屏幕出现图片(确定.png)容差300", S::Malformed, "容差应为 0 到 255 之间的整数；脚本中有这一行时不能运行"},
       // A malformed block line leaves the structure unknown; a malformed way out does nothing.
       {"重复0次", S::Malformed, "次数应为 1 到 999999 之间的整数，后面跟“次”；脚本中有这一行时不能运行"},
       {"如果天气好", S::Malformed,
-       "“如果”后面应为“屏幕坐标(x,y)颜色为RRGGBB”或“屏幕坐标(x,y)颜色不为RRGGBB”；脚本中有这一行时不能运行"},
+       "“如果”后面应为“屏幕坐标(x,y)颜色为RRGGBB”、“屏幕坐标(x,y)颜色不为RRGGBB”或“屏幕出现图片(图片名)”；"
+       "脚本中有这一行时不能运行"},
       {"结束如果。", S::Malformed, "行末有多余的文字；脚本中有这一行时不能运行"},
       {"跳出重复吧", S::Malformed, "行末有多余的文字，运行时不做任何事"},
       {"hello", S::NoForm, "这一行不属于任何格式，运行时不做任何事"},

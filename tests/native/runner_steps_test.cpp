@@ -34,7 +34,7 @@ TEST(RunnerSteps, EachFormSendsItsEventsInOrder) {
       {{"按下Ctrl+Alt+Delete键", "松开Ctrl+Alt+Delete键"},
        {"press 17", "press 18", "press 46 ext", "release 46 ext", "release 18", "release 17"}},
       {{"按下鼠标左键", "鼠标移动到屏幕坐标(10,20)", "松开鼠标左键"},
-       {"press button 1", "release button 1"}},
+       {"press button 1", "move 10,20", "release button 1"}},
       {{"按下鼠标中键", "松开鼠标中键"}, {"press button 3", "release button 3"}},
       {{"双击鼠标左键"}, {"click 1", "click 1"}},
       {{"双击鼠标右键"}, {"click 2", "click 2"}},

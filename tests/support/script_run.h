@@ -46,6 +46,12 @@ struct EventInput final : QuietInput {
   std::mutex mutex;
   int64_t now = 0;
   std::function<uint32_t(int64_t now)> colourAt = [](int64_t) { return 0u; };
+  // What a look for a picture finds at a moment; each look takes `lookTakes` ms.
+  std::function<PictureLook(std::string_view name, int64_t now)> pictureAt = [](std::string_view, int64_t) {
+    return PictureLook{};
+  };
+  int64_t lookTakes = 0;
+  int forgotten = 0;  // runs whose pictures were let go
   std::function<void()> duringWait;
   HeldWait* held = nullptr;  // set: every wait lasts until the way out
 
@@ -68,6 +74,14 @@ struct EventInput final : QuietInput {
     add("look @" + std::to_string(now));
     return colourAt(now);
   }
+  PictureLook findPicture(std::string_view name, int32_t tolerance) override {
+    add("find " + std::string(name) + " ~" + std::to_string(tolerance) + " @" + std::to_string(now));
+    const PictureLook look = pictureAt(name, now);
+    now += lookTakes;
+    return look;
+  }
+  void forgetPictures() override { ++forgotten; }
+  void moveCursor(int32_t x, int32_t y) override { add("move " + std::to_string(x) + "," + std::to_string(y)); }
   void waitPumping(int32_t ms) override {
     add("wait " + std::to_string(ms));
     if (held) held->sit();

@@ -161,6 +161,27 @@ TEST_F(Pictures, FilesAreReadWholeOrNamedForWhatTheyAre) {
   }
 }
 
+TEST_F(Pictures, TheLineEditorSaysWhatIsWrongWithTheFileALineNames) {
+  save("好.png", pattern(3, 3));
+  putFile(picturePath("文字.png"), "text");
+  putFile(picturePath("巨大.bmp"), bmpOf(pattern(1, 1)).replace(18, 4, "\x01\x50\x00\x00"));  // 20481 wide
+  const std::string click = "把鼠标移到屏幕上图片“好.png”的中心并单击左键（颜色须完全相同）；找不到时不移动、不单击";
+  const struct {
+    std::string line;
+    std::string text;
+  } cases[] = {
+      {"点击图片(好.png)", click},
+      {"点击图片(没有.png)", "把鼠标移到屏幕上图片“没有.png”的中心并单击左键（颜色须完全相同）；找不到时不移动、不单击"
+                            "；注意：找不到图片“脚本\\图片\\没有.png”。"},
+      {"如果屏幕出现图片(文字.png)", "屏幕上出现图片“文字.png”（颜色须完全相同）时执行下面各行，否则跳到对应的“否则”或"
+                                   "“结束如果”；注意：“脚本\\图片\\文字.png”不是能读取的图片（应为 BMP 或 PNG 文件）。"},
+      {"移动鼠标到图片(巨大.bmp)", "把鼠标移到屏幕上图片“巨大.bmp”的中心（颜色须完全相同）；找不到时不移动"
+                                 "；注意：图片“脚本\\图片\\巨大.bmp”太大：宽和高最多 4096 像素。"},
+      {"按键盘A键一次", "按下并松开 A"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(readLineAndItsPicture(c.line).text, c.text) << c.line;
+}
+
 TEST_F(Pictures, ASavedPictureIsNeverOverwrittenUnlessAsked) {
   save("按钮.png", pattern(4, 4));
   const std::string first = fileBytes(picturePath("按钮.png"));
