@@ -11,8 +11,10 @@ rm -rf "$out"
 for f; do
   mkdir -p "$out/$(dirname "$f")"
   iconv -f UTF-8 -t GBK "$src/$f" > "$out/$f"
-  # A GBK trail byte 0x5C would read as a backslash inside a literal.
-  if LC_ALL=C grep -qP '[\x81-\xfe]\x5c' "$out/$f"; then
+  # A GBK trail byte 0x5C would read as a backslash inside a literal. Read by
+  # characters: a lead byte takes the next one with it, so the 0x5C of "本\\" is
+  # a backslash of its own.
+  if LC_ALL=C perl -0777 -ne 'exit(/\A(?:[\x00-\x80\xff]|[\x81-\xfe][^\x5c])*+[\x81-\xfe]\x5c/ ? 0 : 1)' "$out/$f"; then
     echo "build_fuzzer: a GBK character with trail byte 0x5C in $f" >&2
     exit 1
   fi
