@@ -52,7 +52,8 @@ class ScreenStill {
 
   std::optional<PixelRect> run(HWND owner, POINT origin) {
     if (screen_.width <= 0 || screen_.height <= 0) return std::nullopt;
-    if (!registerWindowClass({.name = kStillClass, .procedure = windowProc, .background = nullptr})) return std::nullopt;
+    if (!registerWindowClass({.name = kStillClass, .procedure = windowProc, .background = nullptr}))
+      return std::nullopt;
     makeDimmed();
     frameBrush_ = checkeredBrush();
     hintFont_ = createLayoutFont(windowDpi(nullptr));

@@ -60,7 +60,7 @@ class ModalDriver {
     return drivers;
   }
   static void CALLBACK drive(HWND, UINT, UINT_PTR timer, DWORD) {
-    const auto mine = std::find_if(active().begin(), active().end(), [timer](ModalDriver* d) { return d->timer_ == timer; });
+    const auto mine = std::ranges::find_if(active(), [timer](ModalDriver* d) { return d->timer_ == timer; });
     if (mine == active().end()) return;
     ModalDriver& driver = **mine;
     const HWND window = findOwnWindow(driver.title_);
