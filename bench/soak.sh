@@ -4,10 +4,10 @@
 # with End while the input target has the focus, a run started with the Run
 # button and stopped with Stop, the window hidden to the tray and shown again
 # (by a click on the icon and by the icon's menu in turn), the script loaded
-# again through the load window, the list scrolled down and up. After the round
-# that ends past minute 1 and after the last round, with the window shown and
-# idle, bench/soak_bench.cpp reads what the process holds; the two readings
-# stand side by side. Run by tools/bench.sh soak; fails when an object count
+# again through the load window, the list scrolled down and up; each pass looks
+# for a picture once. After the round that ends past minute 1 and after the last
+# round, with the window shown and idle, bench/soak_bench.cpp reads what the
+# process holds; the two readings stand side by side. Run by tools/bench.sh soak; fails when an object count
 # grew, or memory by more than its allowance (below).
 source "$QELVO_ROOT/tests/e2e/common.bash"
 
@@ -26,10 +26,13 @@ witness="$QELVO_BUILD/bench/soak_bench.exe"
 log="$work/target.log"
 
 # 200 rows, so the list scrolls; one tap a pass of about a fifth of a second, so
-# End's stop at the end of the pass comes at once.
-rows=("按键盘F8键一次")
-for _ in $(seq 199); do rows+=("延时1毫秒"); done
+# End's stop at the end of the pass comes at once; one look for a picture that is
+# nowhere on the screen a pass, so each run reads it and lets it go.
+rows=("按键盘F8键一次" "如果屏幕出现图片(soak.png)" "结束如果")
+for _ in $(seq 197); do rows+=("延时1毫秒"); done
 write_script soak "${rows[@]}"
+mkdir -p "$program/脚本/图片"
+convert -size 32x32 xc: +noise Random "PNG24:$program/脚本/图片/soak.png"
 
 start_server
 start_qelvo

@@ -206,6 +206,8 @@ load_script() {  # file name without .ini, [screenshot name]
   click_control 按钮10
   wait_for 10 probe find 读入脚本 >/dev/null || fail "the load window did not open"
   local xy
+  # The window may be found a moment before its list is filled.
+  wait_for 5 probe listitem 读入脚本 "$1.ini" >/dev/null || fail "the file list does not show $1.ini"
   xy=$(probe listitem 读入脚本 "$1.ini") || fail "the file list does not show $1.ini"
   # shellcheck disable=SC2086
   click_at $xy
