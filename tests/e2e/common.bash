@@ -131,12 +131,17 @@ stop_qelvo() {
   if [ -n "$qelvo_pid" ]; then kill "$qelvo_pid" 2>/dev/null || true; wait "$qelvo_pid" 2>/dev/null || true; fi
   qelvo_pid=""
 }
-ended_cleanly() {  # what: the program has ended with code 0 and left no process
+ended_cleanly() {  # what: the program ends within 30 s with code 0 and leaves no process
   local code
+  # Bounded: a close that never came fails here, with a screenshot, not at the test's time-out.
+  wait_for 30 process_ended "$qelvo_pid" || fail "$1: the program did not end"
   wait "$qelvo_pid" && code=0 || code=$?
   qelvo_pid=""
   [ "$code" = 0 ] || fail "$1: the program ended with code $code"
   ! pgrep -f "$program/Qelvo.exe" >/dev/null || fail "$1: a Qelvo process is left"
+}
+process_ended() {  # pid: gone, or ended and not yet waited for
+  [ ! -e "/proc/$1" ] || grep -q '^[0-9]* (.*) Z' "/proc/$1/stat"
 }
 # The close box at the caption's right end, clicked like a person would.
 close_box() {
