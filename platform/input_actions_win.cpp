@@ -302,22 +302,12 @@ PictureLook WindowsInputActions::findPicture(std::string_view gbkName, int32_t t
                             [&](const KnownPicture& p) { return p.name == gbkName && p.tolerance == tolerance; });
   if (known == pictures_.end()) {
     KnownPicture picture{std::string(gbkName), tolerance, PictureState::Absent, 0, 0, nullptr};
-    PictureFile file = readPictureFile(picturePath(gbkName));
-    switch (file.status) {
-      case PictureFileStatus::Read:
-        picture.width = file.picture.width;
-        picture.height = file.picture.height;
-        picture.search = std::make_unique<PictureSearch>(file.picture, static_cast<uint8_t>(tolerance));
-        break;
-      case PictureFileStatus::Missing:
-        picture.problem = PictureState::Missing;
-        break;
-      case PictureFileStatus::NotAPicture:
-        picture.problem = PictureState::NotAPicture;
-        break;
-      case PictureFileStatus::TooLarge:
-        picture.problem = PictureState::TooLarge;
-        break;
+    const PictureFile file = readPictureFile(picturePath(gbkName));
+    picture.problem = problemOf(file.status).value_or(PictureState::Absent);
+    if (file.status == PictureFileStatus::Read) {
+      picture.width = file.picture.width;
+      picture.height = file.picture.height;
+      picture.search = std::make_unique<PictureSearch>(file.picture, static_cast<uint8_t>(tolerance));
     }
     known = pictures_.insert(pictures_.end(), std::move(picture));
   }

@@ -123,6 +123,20 @@ std::wstring picturePath(std::string_view gbkName) {
   return std::wstring(kPictureFolder) + L"\\" + widen(gbkName);
 }
 
+std::optional<PictureState> problemOf(PictureFileStatus status) {
+  switch (status) {
+    case PictureFileStatus::Read:
+      break;
+    case PictureFileStatus::Missing:
+      return PictureState::Missing;
+    case PictureFileStatus::NotAPicture:
+      return PictureState::NotAPicture;
+    case PictureFileStatus::TooLarge:
+      return PictureState::TooLarge;
+  }
+  return std::nullopt;
+}
+
 PictureFileStatus checkPictureFile(const std::wstring& path) { return openPicture(path).status; }
 
 PictureFile readPictureFile(const std::wstring& path) {
@@ -155,21 +169,9 @@ LineReading readLineAndItsPicture(std::string_view gbkLine) {
   const RecognisedLine step = recogniseLine(gbkLine);
   LineReading reading = describeStep(step);
   if (!isPictureKind(step.kind) || step.fault != LineFault::None) return reading;
-  PictureState state = PictureState::Absent;
-  switch (checkPictureFile(picturePath(step.picture))) {
-    case PictureFileStatus::Read:
-      return reading;
-    case PictureFileStatus::Missing:
-      state = PictureState::Missing;
-      break;
-    case PictureFileStatus::NotAPicture:
-      state = PictureState::NotAPicture;
-      break;
-    case PictureFileStatus::TooLarge:
-      state = PictureState::TooLarge;
-      break;
-  }
-  reading.text += "；注意：" + pictureProblemText(step.picture, state);
+  const std::optional<PictureState> problem = problemOf(checkPictureFile(picturePath(step.picture)));
+  if (!problem) return reading;
+  reading.text += "；注意：" + pictureProblemText(step.picture, *problem);
   return reading;
 }
 

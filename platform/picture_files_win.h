@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ struct PictureFile {
   PictureFileStatus status = PictureFileStatus::Missing;
   Picture picture;  // only with Read
 };
+
+// What a look makes of a file that cannot be used; none for one that can.
+std::optional<PictureState> problemOf(PictureFileStatus status);
 
 // Decodes the whole first frame of a PNG or BMP file.
 PictureFile readPictureFile(const std::wstring& path);

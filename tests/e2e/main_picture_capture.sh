@@ -70,20 +70,26 @@ for dpi in 96 144; do
   expect_rows "$rows"
   [ "$(ls "$pictures")" = "pattern$dpi.png" ] || fail "Esc saved something: $(ls "$pictures")"
 
-  # A click puts the target in front; the picture goes (F11) and comes back
-  # 300 ms after F10: the run waits for it.
-  write_script find "鼠标移动到屏幕坐标(720,110)" "单机鼠标左键一次" "按键盘F11键一次" "按键盘F10键一次" "等待屏幕出现图片(pattern$dpi.png)最多5000毫秒" \
-    "点击图片(pattern$dpi.png)"
+  # The picture goes (F11) and is seen gone from the screen before the run
+  # starts; the run's F10 brings it back 300 ms later: the run waits for it.
+  write_script find "按键盘F10键一次" "等待屏幕出现图片(pattern$dpi.png)最多5000毫秒" "点击图片(pattern$dpi.png)"
   load_script find
   probe settext 编辑框3 1
+  # A click puts the target in front (away from its picture), as a person would.
+  xdotool mousemove --sync 720 110 click 1
+  sleep 0.3
   from=$(($(wc -l <"$log") + 1))
-  focus_target
-  press_key End
   run_log() { tail -n +"$from" "$log"; }
+  press_key F11
+  hidden() { run_log | grep -q '^picture hidden'; }
+  wait_for 10 hidden || fail "the target did not hide its picture: $(run_log)"
+  picture_gone() { [ "$(screen_pixels)" != "$(file_pixels "$pictures/pattern$dpi.png")" ]; }
+  wait_for 10 picture_gone || fail "the hidden picture stayed on the screen"
+  press_key End
   clicked() { run_log | grep -q "^hook mouse ldown x=$((px + pw / 2)) y=$((py + ph / 2))\$"; }
   wait_for 20 clicked || fail "the run did not click the middle of the picture at $dpi DPI: $(run_log)"
   [ "$(run_log | grep -a -o '^picture hidden\|^picture shown\|^hook mouse ldown' | tr '\n' ,)" = \
-    "hook mouse ldown,picture hidden,picture shown,hook mouse ldown," ] || fail "the click did not wait for the picture: $(run_log)"
+    "picture hidden,picture shown,hook mouse ldown," ] || fail "the click did not wait for the picture: $(run_log)"
   wait_for 10 run_button_shows || fail "the run did not end"
   kill "$target_pid" 2>/dev/null || true
   wait "$target_pid" 2>/dev/null || true
