@@ -177,8 +177,8 @@ LineReading readLineAndItsPicture(std::string_view gbkLine) {
 
 PictureWrite writePngFile(const std::wstring& path, const PixelView& pixels, bool replace) {
   if (!replace && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return PictureWrite::Exists;
-  if (pixels.width <= 0 || pixels.height <= 0 || pixels.width > kMostPictureSide * 4 ||
-      pixels.height > kMostPictureSide * 4)
+  // A picture no line could read back is not written.
+  if (pixels.width <= 0 || pixels.height <= 0 || pixels.width > kMostPictureSide || pixels.height > kMostPictureSide)
     return PictureWrite::Failed;
   const ComPtr<IWICImagingFactory> factory = imagingFactory();
   if (!factory) return PictureWrite::Failed;

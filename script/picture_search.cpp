@@ -14,7 +14,6 @@ uint32_t channelDistance(uint32_t a, uint32_t b) {
   return sum;
 }
 
-
 // Each channel of the pixel within the tolerance of the wanted one's: |d| <= t
 // is d + t in [0, 2t], one unsigned compare a channel.
 inline bool within(uint32_t pixel, uint32_t wanted, uint32_t tolerance) {
