@@ -87,7 +87,7 @@ round() {
   wait_for 5 window_hidden || fail "the window did not hide"
   if [ $(((icon_shows + menu_shows) % 2)) = 0 ]; then
     # shellcheck disable=SC2046
-    click_at $(probe trayicon || fail "no notification area")
+    click_at $(tray_icon_at)
     icon_shows=$((icon_shows + 1))
   else
     open_tray_menu

@@ -151,10 +151,20 @@ close_box() {
   # Without --sync: the pointer may already be there from the last close.
   xdotool mousemove $((wx + ww - 14)) $((wy + 11)) sleep 0.1 click 1
 }
+# Where the notification-area icon is, asked again until the system's tray
+# answers (on a busy machine an answer once came back empty).
+tray_icon_at() {
+  local at="" end=$(($(now_ms) + 10000))
+  while at=$(probe trayicon) || true; [ -z "$at" ]; do
+    [ "$(now_ms)" -lt $end ] || fail "no notification area"
+    sleep 0.2
+  done
+  echo "$at"
+}
 # The notification-area menu, opened with a right click on the icon.
 open_tray_menu() {
   # shellcheck disable=SC2046
-  xdotool mousemove --sync $(probe trayicon || fail "no notification area") click 3
+  xdotool mousemove --sync $(tray_icon_at) click 3
   wait_for 5 probe menuitem 1 2 >/dev/null || fail "no tray menu"
 }
 

@@ -97,7 +97,7 @@ record_one_key() {  # key
 before=$(probe rows)
 record_one_key x
 # shellcheck disable=SC2046
-click_at $(probe trayicon || fail "no notification area")
+click_at $(tray_icon_at)
 wait_for 10 window_shown || fail "a click on the icon did not end the recording"
 [ "$(new_rows "$before")" = 按键盘X键一次 ] || fail "ended by a click on the icon, the recording inserted:
 $(new_rows "$before")"

@@ -65,7 +65,7 @@ run_button_shows || fail "the Run button should still show"
 # Tray: hide, a left click on the icon shows again, the menu's exit ends the program.
 click_control 按钮8
 wait_for 5 window_hidden || fail "the window did not hide"
-icon=$(probe trayicon) || fail "no notification area"
+icon=$(tray_icon_at)
 import -window root "$shots/tray-icon.png"
 # Home still works while the window is hidden (any Wine window may hold the focus).
 focus_window 'Wine System Tray'
