@@ -301,24 +301,22 @@ PictureLook WindowsInputActions::findPicture(std::string_view gbkName, int32_t t
   auto known = std::find_if(pictures_.begin(), pictures_.end(),
                             [&](const KnownPicture& p) { return p.name == gbkName && p.tolerance == tolerance; });
   if (known == pictures_.end()) {
-    KnownPicture picture{std::string(gbkName), tolerance, PictureState::Absent, 0, 0, nullptr};
     const PictureFile file = readPictureFile(picturePath(gbkName));
-    picture.problem = problemOf(file.status).value_or(PictureState::Absent);
-    if (file.status == PictureFileStatus::Read) {
-      picture.width = file.picture.width;
-      picture.height = file.picture.height;
+    KnownPicture picture{std::string(gbkName), tolerance, problemOf(file.status), nullptr};
+    if (!picture.problem) {
       picture.search = std::make_unique<PictureSearch>(file.picture, static_cast<uint8_t>(tolerance));
     }
     known = pictures_.insert(pictures_.end(), std::move(picture));
   }
-  if (known->problem != PictureState::Absent) return {known->problem, {}};
+  if (known->problem) return {*known->problem, {}};
   if (!screen_.capture()) return {};
   const PixelView view = screen_.view();
-  if (known->width > view.width || known->height > view.height) return {PictureState::LargerThanScreen, {}};
-  const std::optional<PixelPlace> place = known->search->findIn(view);
+  const PictureSearch& search = *known->search;
+  if (search.width() > view.width || search.height() > view.height) return {PictureState::LargerThanScreen, {}};
+  const std::optional<PixelPlace> place = search.findIn(view);
   if (!place) return {};
   return {PictureState::Found,
-          {screen_.left() + place->x + known->width / 2, screen_.top() + place->y + known->height / 2}};
+          {screen_.left() + place->x + search.width() / 2, screen_.top() + place->y + search.height() / 2}};
 }
 
 void WindowsInputActions::forgetPictures() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,12 +54,11 @@ class WindowsInputActions final : public InputActions {
 
   UniqueKernelHandle abort_;  // set on the way out: every wait ends
 
-  // A picture read once for a run, with its search (or why there is none).
+  // A picture read once for a run: its search, or why there is none.
   struct KnownPicture {
     std::string name;
     int32_t tolerance = 0;
-    PictureState problem = PictureState::Absent;  // Absent: none
-    int32_t width = 0, height = 0;
+    std::optional<PictureState> problem;
     std::unique_ptr<PictureSearch> search;
   };
   std::mutex pictureLock_;  // the two below

@@ -43,6 +43,8 @@ struct PixelPlace {
 class PictureSearch {
  public:
   PictureSearch(const Picture& picture, uint8_t tolerance);
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
   // The topmost, then leftmost, place where every pixel of the picture matches
   // (each channel within the tolerance); none when the picture does not fit.
   std::optional<PixelPlace> findIn(const PixelView& screen) const;
