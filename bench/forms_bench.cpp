@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/gbk_text_win.h"
+#include "base/gdi_win.h"
 #include "base/unique_handle_win.h"
 #include "bench/bench_support_win.h"
 #include "bench/sink_window.h"
@@ -235,6 +237,37 @@ class ColourWindow {
   const Picture* picture_ = nullptr;
 };
 
+// One trial of a wait's reaction: the window shows its ground, then, a drawn 30
+// to 130 ms later, what is awaited; the time from that paint to the tap that
+// follows the wait, through the runner or by a bare poller that taps once it
+// sees it.
+double reactionTrial(ColourWindow& window, std::mt19937& draws, const std::function<void()>& showAwaited,
+                     Runner& waiter, const std::function<void()>& bareUntilSeen, bool bare,
+                     bench::SinkWindow& sink) {
+  window.show(RGB(0x20, 0x20, 0x20));
+  waitPumping(30);
+  double shownAt = 0;
+  const int after = std::uniform_int_distribution<int>(30, 130)(draws);
+  std::thread shower([&] {
+    Sleep(static_cast<DWORD>(after));
+    showAwaited();
+    shownAt = nowMs();
+  });
+  double tappedAt = 0;
+  if (bare) {
+    bareUntilSeen();
+    tappedAt = nowMs();
+    tapA();
+  } else {
+    waiter.runner.startRun();
+    waiter.runner.waitUntilIdle();
+    tappedAt = waiter.input.tappedAt;
+  }
+  shower.join();
+  sink.takeKeyMessages();
+  return tappedAt - shownAt;
+}
+
 // Colour waits: from the moment the window has painted the colour to the tap
 // that follows the wait.
 void colourWaitReaction() {
@@ -246,38 +279,15 @@ void colourWaitReaction() {
   waiter.script.replaceRows({"等待屏幕坐标(650,150)颜色为12AB34最多3000毫秒", "按键盘A键一次"});
   const UniqueKernelHandle timer = bareTimer();
   std::mt19937 draws(11);
-  std::uniform_int_distribution<int> changeAfter(30, 130);
-
-  const auto trial = [&](bool bare) {
-    colour.show(RGB(0x20, 0x20, 0x20));
-    waitPumping(30);
-    double changedAt = 0;
-    const int after = changeAfter(draws);
-    std::thread changer([&] {
-      Sleep(static_cast<DWORD>(after));
-      colour.show(RGB(0x12, 0xAB, 0x34));
-      changedAt = nowMs();
-    });
-    double tappedAt = 0;
-    if (bare) {
-      const HDC screen = GetDC(nullptr);
-      while (GetPixel(screen, 650, 150) != RGB(0x12, 0xAB, 0x34)) bareWait(timer.get(), 10);
-      tappedAt = nowMs();
-      tapA();
-      ReleaseDC(nullptr, screen);
-    } else {
-      waiter.runner.startRun();
-      waiter.runner.waitUntilIdle();
-      tappedAt = waiter.input.tappedAt;
-    }
-    changer.join();
-    sink.takeKeyMessages();
-    return tappedAt - changedAt;
+  const WindowDC screen(nullptr);
+  const auto showColour = [&] { colour.show(RGB(0x12, 0xAB, 0x34)); };
+  const auto bareUntilSeen = [&] {
+    while (GetPixel(screen.get(), 650, 150) != RGB(0x12, 0xAB, 0x34)) bareWait(timer.get(), 10);
   };
   std::vector<double> ofRunner, ofBare;
   for (int t = 0; t < kTrials; ++t) {
-    ofRunner.push_back(trial(false));
-    ofBare.push_back(trial(true));
+    ofRunner.push_back(reactionTrial(colour, draws, showColour, waiter, bareUntilSeen, false, sink));
+    ofBare.push_back(reactionTrial(colour, draws, showColour, waiter, bareUntilSeen, true, sink));
   }
   std::printf("Colour wait: from the window's paint of the awaited colour to the next tap, in ms, %d trials a\n"
               "way alternating; the change comes 30 to 130 ms after the wait began; the bare poller reads\n"
@@ -482,41 +492,22 @@ void pictureWaitReaction() {
   BareCapture bare;
   const UniqueKernelHandle timer = bareTimer();
   std::mt19937 draws(13);
-  std::uniform_int_distribution<int> appearAfter(30, 130);
-
-  const auto trial = [&](bool isBare) {
-    window.show(RGB(0x20, 0x20, 0x20));
-    waitPumping(30);
-    double appearedAt = 0;
-    const int after = appearAfter(draws);
-    std::thread shower([&] {
-      Sleep(static_cast<DWORD>(after));
-      window.show(button);
-      appearedAt = nowMs();
-    });
-    double tappedAt = 0;
-    if (isBare) {
-      for (const double until = nowMs() + 3000; nowMs() < until;) {
-        const double lookedAt = nowMs();
-        bare.take();
-        if (bare.shows(button, ColourWindow::kX - 50, ColourWindow::kY - 50)) break;
-        bareWait(timer.get(), std::max(1, 50 - static_cast<int>(nowMs() - lookedAt)));
-      }
-      tappedAt = nowMs();
-      tapA();
-    } else {
-      waiter.runner.startRun();
-      waiter.runner.waitUntilIdle();
-      tappedAt = waiter.input.tappedAt;
+  const auto showPicture = [&] { window.show(button); };
+  const auto bareUntilSeen = [&] {
+    for (const double until = nowMs() + 3000; nowMs() < until;) {
+      const double lookedAt = nowMs();
+      bare.take();
+      if (bare.shows(button, ColourWindow::kX - 50, ColourWindow::kY - 50)) return;
+      bareWait(timer.get(), std::max(1, 50 - static_cast<int>(nowMs() - lookedAt)));
     }
-    shower.join();
-    sink.takeKeyMessages();
-    return tappedAt - appearedAt;
   };
+  // Which way goes first alternates from trial to trial.
   std::vector<double> ofRunner, ofBare;
   for (int t = 0; t < kTrials; ++t) {
-    ofRunner.push_back(trial(t % 2 == 1));
-    ofBare.push_back(trial(t % 2 == 0));
+    for (const bool isBare : {t % 2 == 1, t % 2 == 0}) {
+      const double ms = reactionTrial(window, draws, showPicture, waiter, bareUntilSeen, isBare, sink);
+      (isBare ? ofBare : ofRunner).push_back(ms);
+    }
   }
   std::printf("Picture wait: from the window's paint of a 32x32 picture to the next tap, in ms, %d trials a way\n"
               "alternating; the picture comes 30 to 130 ms after the wait began; the bare poller takes the screen\n"
