@@ -71,7 +71,6 @@ void ScriptRunner::request(bool toggle) {
   // Read before the lock: the model and the window answer under locks of their own.
   const bool empty = script_.rowCount() < 1;
   const int32_t passes = empty ? 0 : leadingInt(view_.repeatText());
-  bool changed = false;
   {
     // Decided and done under one lock, so that a burst of requests from many
     // threads ends in the state that the last of them chose.
@@ -80,18 +79,18 @@ void ScriptRunner::request(bool toggle) {
     if (running_.load()) {
       if (!toggle) return;  // a Run click on a window that has not shown the run yet
       stopLocked();
-      changed = true;
+      view_.runStateChanged();
     } else if (empty) {
       emptyMessageDue_ = true;
     } else {
       running_.store(true);
       startDue_ = true;
       startPasses_ = passes;
-      changed = true;
+      // The window first, still under the lock: the run thread, which may be
+      // looking for work right now, cannot reach the first line before it.
+      view_.runStateChanged();
     }
   }
-  // The window first: from its own thread it then shows the run before the first line.
-  if (changed) view_.runStateChanged();
   changed_.notify_all();
 }
 

@@ -19,7 +19,8 @@
 namespace qelvo {
 
 // The runner's view of the main window. Called from the thread that makes a
-// request and from the run thread; nothing here may wait for the window.
+// request (under the runner's lock: no request back into it) and from the run
+// thread; nothing here may wait for the window.
 class RunnerView {
  public:
   // The repeat box's text as the user last left it.
