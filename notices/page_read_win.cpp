@@ -8,9 +8,9 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "base/gbk_text_win.h"
+#include "base/thread_win.h"
 #include "base/unique_handle_win.h"
 #include "platform/system_functions_win.h"
 
@@ -101,20 +101,14 @@ std::string readPage(std::string_view url, const PageRequest& request, unsigned 
   // from another thread does not end a call). Left alone, it ends at the
   // server's end or its own time-outs, having read no more than the cap.
   auto pending = std::make_shared<PendingRead>();
-  try {
-    std::thread([pending, url = std::string(url), request, timeLimitMs]() noexcept {
-      try {
-        std::string body = fetch(url, request, timeLimitMs, pending->abandoned);
-        std::lock_guard lock(pending->mutex);
-        pending->body = std::move(body);
-        pending->done = true;
-        pending->ended.notify_all();
-      } catch (...) {
-      }
-    }).detach();
-  } catch (...) {
-    return {};  // no thread, no read
-  }
+  const UniqueKernelHandle reader = startThread([pending, url = std::string(url), request, timeLimitMs] {
+    std::string body = fetch(url, request, timeLimitMs, pending->abandoned);
+    std::lock_guard lock(pending->mutex);
+    pending->body = std::move(body);
+    pending->done = true;
+    pending->ended.notify_all();
+  });
+  if (!reader) return {};  // no thread, no read
   std::unique_lock lock(pending->mutex);
   if (!pending->ended.wait_for(lock, std::chrono::milliseconds(timeLimitMs), [&] { return pending->done; })) {
     pending->abandoned = true;

@@ -1,6 +1,6 @@
 #include "notices/startup_notices_win.h"
 
-#include "base/unique_handle_win.h"
+#include "base/thread_win.h"
 #include "notices/page_read_win.h"
 #include "notices/page_text.h"
 #include "notices/update_check.h"
@@ -8,25 +8,6 @@
 #include "ui/hypertext_markup.h"
 
 namespace qelvo {
-namespace {
-
-struct WorkerStart {
-  std::shared_ptr<StartupReads> reads;
-  std::string updateUrl;
-  std::string bannerUrl;
-};
-
-DWORD WINAPI readerThread(LPVOID param) {
-  // No exception leaves a thread entry.
-  try {
-    std::unique_ptr<WorkerStart> work(static_cast<WorkerStart*>(param));
-    work->reads->run(work->updateUrl, work->bannerUrl);
-  } catch (...) {
-  }
-  return 0;
-}
-
-}  // namespace
 
 bool readUpdateAnnouncement(std::string_view updateUrl) {
   return !updateUrl.empty() && pageAnnouncesUpdate(readPageBytes(updateUrl));
@@ -42,14 +23,12 @@ std::shared_ptr<StartupReads> StartupReads::start(HWND window, UINT message, std
                                                   std::string bannerUrl) {
   if (updateUrl.empty() && bannerUrl.empty()) return nullptr;
   auto reads = std::make_shared<StartupReads>(window, message);
-  auto work = std::make_unique<WorkerStart>(WorkerStart{reads, std::move(updateUrl), std::move(bannerUrl)});
-  // Nobody waits for the worker: the program may end before it does.
-  UniqueKernelHandle thread(CreateThread(nullptr, 0, readerThread, work.get(), CREATE_SUSPENDED, nullptr));
-  if (!thread) return nullptr;
-  work.release();
-  // Where the two share a core, the window comes first.
-  SetThreadPriority(thread.get(), THREAD_PRIORITY_BELOW_NORMAL);
-  ResumeThread(thread.get());
+  // Nobody waits for the worker: the program may end before it does. Where the
+  // two share a core, the window comes first.
+  const UniqueKernelHandle worker = startThread(
+      [reads, updateUrl = std::move(updateUrl), bannerUrl = std::move(bannerUrl)] { reads->run(updateUrl, bannerUrl); },
+      THREAD_PRIORITY_BELOW_NORMAL);
+  if (!worker) return nullptr;
   return reads;
 }
 

@@ -2,37 +2,16 @@
 
 #include <windows.h>
 
-#include <memory>
-#include <new>
-
 #include "base/gbk_text_win.h"
+#include "base/thread_win.h"
 
 namespace qelvo {
 
 namespace {
 
-struct PendingMessage {
-  MessageSink& messages;
-  std::string text;
-};
-
-DWORD WINAPI showPending(LPVOID parameter) noexcept {
-  const std::unique_ptr<PendingMessage> message(static_cast<PendingMessage*>(parameter));
-  try {
-    message->messages.show(message->text);
-  } catch (...) {
-    // No exception leaves a thread entry.
-  }
-  return 0;
-}
-
 // The thread's handle, or null when none could be started.
 UniqueKernelHandle startShowing(MessageSink& messages, std::string text) {
-  std::unique_ptr<PendingMessage> message(new (std::nothrow) PendingMessage{messages, std::move(text)});
-  if (!message) return UniqueKernelHandle();
-  UniqueKernelHandle thread(CreateThread(nullptr, 0, showPending, message.get(), 0, nullptr));
-  if (thread) message.release();  // the thread owns it from here
-  return thread;
+  return startThread([&messages, text = std::move(text)] { messages.show(text); });
 }
 
 }  // namespace

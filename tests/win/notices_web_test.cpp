@@ -18,9 +18,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "base/thread_win.h"
 #include "notices/page_read_win.h"
 #include "notices/startup_notices_win.h"
 #include "notices/web_request_win.h"
@@ -332,13 +332,14 @@ class ReadsOnTheirOwnThreads {
   void start(std::string what, std::function<std::string()> read) {
     auto result = std::make_shared<std::promise<std::string>>();
     reads_.push_back({std::move(what), result->get_future()});
-    std::thread([result, read = std::move(read)] {
+    const UniqueKernelHandle thread = startThread([result, read = std::move(read)] {
       try {
         result->set_value(read());
       } catch (...) {
         result->set_value("(threw)");
       }
-    }).detach();
+    });
+    if (!thread) result->set_value("(no thread)");
   }
   // Each read's name and its result, or nullopt when it has not ended by then.
   std::vector<std::pair<std::string, std::optional<std::string>>> resultsBy(
