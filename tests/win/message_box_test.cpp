@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -58,6 +59,24 @@ TEST(MessagesFromOwnThread, TheWayOutEndsTheWaitForAnOpenBoxAndShowsNoMore) {
   while (boxes.answered.load() < 1) Sleep(1);
   std::lock_guard lock(boxes.mutex);
   EXPECT_EQ(boxes.shown, std::vector<std::string>{"open"});
+}
+
+// Each Home press starts a thread nobody waits for; every one of them shows its
+// box exactly once, however many start at once (a detached std::thread of this
+// toolchain could lose some before they began).
+TEST(ShowWithoutWaiting, EveryBoxAskedForIsShownOnce) {
+  HeldBoxes boxes;
+  constexpr int kBoxes = 1000;
+  for (int i = 0; i < kBoxes; ++i) ASSERT_TRUE(showWithoutWaiting(boxes, std::to_string(i)));
+  const DWORD start = GetTickCount();
+  while (boxes.answered.load() < kBoxes && GetTickCount() - start < 60000) Sleep(10);
+  std::lock_guard lock(boxes.mutex);
+  std::vector<std::string> shown = boxes.shown;
+  std::sort(shown.begin(), shown.end());
+  std::vector<std::string> asked;
+  for (int i = 0; i < kBoxes; ++i) asked.push_back(std::to_string(i));
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(shown, asked);
 }
 
 }  // namespace
