@@ -317,8 +317,19 @@ void readPictureLine(std::string_view rest, bool limitAllowed, RecognisedLine& r
   rest.remove_prefix(close + 1);
   if (startsWith(rest, "容差")) {
     rest.remove_prefix(std::string_view("容差").size());
+    // The digits as every number of a line takes them: ASCII or full-width (A3B0-A3B9).
     size_t digits = 0;
-    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+    for (;;) {
+      if (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') {
+        digits += 1;
+      } else if (digits + 1 < rest.size() && static_cast<unsigned char>(rest[digits]) == 0xA3 &&
+                 static_cast<unsigned char>(rest[digits + 1]) >= 0xB0 &&
+                 static_cast<unsigned char>(rest[digits + 1]) <= 0xB9) {
+        digits += 2;
+      } else {
+        break;
+      }
+    }
     const std::optional<int32_t> tolerance = digits > 0 ? wholeNumber(rest.substr(0, digits), false) : std::nullopt;
     if (!tolerance || *tolerance > kMostTolerance) {
       r.fault = LineFault::BadTolerance;
