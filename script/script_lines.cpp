@@ -142,6 +142,22 @@ std::optional<std::string_view> withoutLast(std::string_view text, std::string_v
   return text.substr(0, places.back());
 }
 
+struct Digit {
+  int value = -1;
+  size_t bytes = 0;  // 0: no digit here
+};
+
+// The digit at `text[i]`: ASCII, or full-width (GBK A3B0-A3B9).
+Digit digitAt(std::string_view text, size_t i) {
+  const auto b = static_cast<unsigned char>(text[i]);
+  if (b >= '0' && b <= '9') return {b - '0', 1};
+  if (b == 0xA3 && i + 1 < text.size()) {
+    const auto trail = static_cast<unsigned char>(text[i + 1]);
+    if (trail >= 0xB0 && trail <= 0xB9) return {trail - 0xB0, 2};
+  }
+  return {};
+}
+
 // A whole number written in ASCII or full-width digits, at most nine of them,
 // with an ASCII minus in front where a sign is allowed; none for anything else.
 std::optional<int32_t> wholeNumber(std::string_view text, bool signAllowed) {
@@ -152,20 +168,11 @@ std::optional<int32_t> wholeNumber(std::string_view text, bool signAllowed) {
   }
   int32_t value = 0;
   int digits = 0;
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    int digit = -1;
-    if (b >= '0' && b <= '9') {
-      digit = b - '0';
-      i += 1;
-    } else if (b == 0xA3 && i + 1 < text.size()) {
-      const auto trail = static_cast<unsigned char>(text[i + 1]);
-      if (trail >= 0xB0 && trail <= 0xB9) digit = trail - 0xB0;
-      i += 2;
-    }
-    if (digit < 0 || ++digits > 9) return std::nullopt;
-    value = value * 10 + digit;
+  for (size_t i = 0; i < text.size();) {
+    const Digit digit = digitAt(text, i);
+    if (digit.bytes == 0 || ++digits > 9) return std::nullopt;
+    value = value * 10 + digit.value;
+    i += digit.bytes;
   }
   if (digits == 0) return std::nullopt;
   return negative ? -value : value;
@@ -317,18 +324,11 @@ void readPictureLine(std::string_view rest, bool limitAllowed, RecognisedLine& r
   rest.remove_prefix(close + 1);
   if (startsWith(rest, "容差")) {
     rest.remove_prefix(std::string_view("容差").size());
-    // The digits as every number of a line takes them: ASCII or full-width (A3B0-A3B9).
     size_t digits = 0;
-    for (;;) {
-      if (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') {
-        digits += 1;
-      } else if (digits + 1 < rest.size() && static_cast<unsigned char>(rest[digits]) == 0xA3 &&
-                 static_cast<unsigned char>(rest[digits + 1]) >= 0xB0 &&
-                 static_cast<unsigned char>(rest[digits + 1]) <= 0xB9) {
-        digits += 2;
-      } else {
-        break;
-      }
+    while (digits < rest.size()) {
+      const size_t bytes = digitAt(rest, digits).bytes;
+      if (bytes == 0) break;
+      digits += bytes;
     }
     const std::optional<int32_t> tolerance = digits > 0 ? wholeNumber(rest.substr(0, digits), false) : std::nullopt;
     if (!tolerance || *tolerance > kMostTolerance) {
