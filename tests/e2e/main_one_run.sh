@@ -6,7 +6,9 @@ source "$(dirname "$0")/common.bash"
 
 log="$work/target.log"
 start_qelvo
-start_target "$log" timed
+# Left of the main window: its close box is never under the target, whichever
+# of the two is in front when the close click comes.
+start_target "$log" timed "10 10 280 250"
 
 # The injected key events of one key, as "down|up <microseconds>" lines.
 key_times() { sed -n "s/^timed injected=1 key \\(down\\|up\\) vk=$1 us=\\([0-9]*\\).*/\\1 \\2/p" "$log"; }
@@ -57,6 +59,9 @@ write_script press "按下Shift键" "按下鼠标右键" "延时30000毫秒"
 load_script press
 expect_rows $'按下Shift键\n按下鼠标右键\n延时30000毫秒'
 focus_target
+# The right button goes down over the target: over our own list, where the load
+# window's click left the pointer, the list would track it and open its menu.
+xdotool mousemove --sync 150 130
 press_key End 0.15
 wait_for 10 grep -q '^timed injected=1 mouse rdown' "$log" || fail "the run did not press"
 close_box
