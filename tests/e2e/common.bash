@@ -143,13 +143,20 @@ ended_cleanly() {  # what: the program ends within 30 s with code 0 and leaves n
 process_ended() {  # pid: gone, or ended and not yet waited for
   [ ! -e "/proc/$1" ] || grep -q '^[0-9]* (.*) Z' "/proc/$1/stat"
 }
-# The close box at the caption's right end, clicked like a person would.
+# The close box at the caption's right end, clicked like a person would, once
+# the main window is in front there (the input target may cover that place, and
+# on a busy machine a focus can take more than one try).
 close_box() {
-  local wx wy ww
-  timeout 3 xdotool windowfocus --sync "$main_wid" 2>/dev/null || true
+  local wx wy ww x y
   read -r wx wy ww _ <<<"$(probe find "$main_title")"
+  x=$((wx + ww - 14)) y=$((wy + 11))
+  wait_for 10 main_in_front_at $x $y || fail "the main window did not come in front of [$(probe at $x $y)] at its close box"
   # Without --sync: the pointer may already be there from the last close.
-  xdotool mousemove $((wx + ww - 14)) $((wy + 11)) sleep 0.1 click 1
+  xdotool mousemove $x $y sleep 0.1 click 1
+}
+main_in_front_at() {  # x y
+  timeout 3 xdotool windowfocus --sync "$main_wid" 2>/dev/null || true
+  [ "$(probe at "$1" "$2")" = "$main_title" ]
 }
 # Where the notification-area icon is, asked again until the system's tray
 # answers (on a busy machine an answer once came back empty).

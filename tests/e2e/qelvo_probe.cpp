@@ -17,6 +17,7 @@
 //   message                text of the open message box, exit 1 when none
 //   closemessage           press OK on the open message box
 //   find <title>           "x y w h visible enabled" of a top-level window by title, exit 1 when none
+//   at <x> <y>             title of the top-level window in front at that screen point, exit 1 when none
 //   child <title> <class> <n>   screen centre of the n-th child of that class
 //   listitem <title> <item>     screen centre of that item of the window's list box
 //   menuitem <n> <count>   screen centre of the n-th of count items of the open pop-up menu
@@ -214,6 +215,13 @@ int main(int argc, char** argv) {
     GetWindowRect(h, &r);
     printf("%ld %ld %ld %ld %d %d\n", r.left, r.top, r.right - r.left, r.bottom - r.top, IsWindowVisible(h) ? 1 : 0,
            IsWindowEnabled(h) ? 1 : 0);
+    return 0;
+  }
+  if (command == "at" && argc > 3) {
+    HWND h = WindowFromPoint(POINT{atoi(argv[2]), atoi(argv[3])});
+    if (!h) return 1;
+    printUtf8(textOf(GetAncestor(h, GA_ROOT)));
+    printf("\n");
     return 0;
   }
   if (command == "child" && argc > 4) {
