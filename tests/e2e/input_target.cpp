@@ -6,7 +6,9 @@
 //   msg keydown vk=65 | msg ldown x=.. y=..    (what reached this window)
 //   msg char 0x4f60                            (a character, after translation)
 // F9 going down makes the window paint itself 12AB34 300 ms later ("painted
-// ms=<tick>"); F9 to F12 going down also log "time vk=<vk> ms=<tick>".
+// ms=<tick>"); F9 to F12 going down also log "time vk=<vk> ms=<tick>". These
+// keys act wherever the keyboard focus is (seen by the hook): a run's click on
+// the window may not have made it the focus yet when its next key comes.
 // With "timed", every key, button and wheel event the hooks see, the user's
 // too, is also logged with its performance-counter time:
 //   timed injected=0 key down vk=65 us=123456789
@@ -25,6 +27,9 @@ namespace {
 
 FILE* g_log = nullptr;
 bool g_timed = false;
+HWND g_window = nullptr;
+// F9 to F12 going down, passed from the hook to the window (wParam: the key).
+constexpr UINT kFunctionKeyDown = WM_APP + 1;
 
 long long microsecondsNow() {
   LARGE_INTEGER f, now;
@@ -49,8 +54,9 @@ LRESULT CALLBACK keyboardHook(int code, WPARAM wParam, LPARAM lParam) {
       logLine("timed injected=%d key %s vk=%lu us=%lld", (k->flags & LLKHF_INJECTED) ? 1 : 0,
               (wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN) ? "down" : "up", k->vkCode, microsecondsNow());
     }
+    const bool down = wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN;
+    if (down && k->vkCode >= VK_F9 && k->vkCode <= VK_F12) PostMessageW(g_window, kFunctionKeyDown, k->vkCode, 0);
     if (k->flags & LLKHF_INJECTED) {
-      bool down = wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN;
       logLine("hook key %s vk=%lu scan=%lu flags=0x%lx", down ? "down" : "up", k->vkCode, k->scanCode,
               k->flags);
     }
@@ -121,7 +127,9 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
       logLine("msg keydown vk=%u", static_cast<unsigned>(wParam));
-      if (wParam >= VK_F9 && wParam <= VK_F12) logLine("time vk=%u ms=%lu", static_cast<unsigned>(wParam), GetTickCount());
+      return 0;
+    case kFunctionKeyDown:
+      logLine("time vk=%u ms=%lu", static_cast<unsigned>(wParam), GetTickCount());
       if (wParam == VK_F9) SetTimer(hwnd, kPaintTimer, 300, nullptr);
       if (wParam == VK_F10 && g_pictureMode) SetTimer(hwnd, kPictureTimer, 300, nullptr);
       if (wParam == VK_F11 && g_pictureMode && g_pictureShown) {
@@ -217,6 +225,7 @@ int main(int argc, char** argv) {
   RegisterClassW(&cls);
   HWND hwnd = CreateWindowExW(0, cls.lpszClassName, L"E2E input target", WS_POPUP | WS_VISIBLE,
                               x, y, w, h, nullptr, nullptr, instance, nullptr);
+  g_window = hwnd;
   HHOOK keys = SetWindowsHookExW(WH_KEYBOARD_LL, keyboardHook, instance, 0);
   HHOOK mouse = SetWindowsHookExW(WH_MOUSE_LL, mouseHook, instance, 0);
   SetForegroundWindow(hwnd);
