@@ -50,11 +50,11 @@ void logLine(const char* format, ...) {
 LRESULT CALLBACK keyboardHook(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HC_ACTION) {
     auto* k = reinterpret_cast<KBDLLHOOKSTRUCT*>(lParam);
-    if (g_timed) {
-      logLine("timed injected=%d key %s vk=%lu us=%lld", (k->flags & LLKHF_INJECTED) ? 1 : 0,
-              (wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN) ? "down" : "up", k->vkCode, microsecondsNow());
-    }
     const bool down = wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN;
+    if (g_timed) {
+      logLine("timed injected=%d key %s vk=%lu us=%lld", (k->flags & LLKHF_INJECTED) ? 1 : 0, down ? "down" : "up",
+              k->vkCode, microsecondsNow());
+    }
     if (down && k->vkCode >= VK_F9 && k->vkCode <= VK_F12) PostMessageW(g_window, kFunctionKeyDown, k->vkCode, 0);
     if (k->flags & LLKHF_INJECTED) {
       logLine("hook key %s vk=%lu scan=%lu flags=0x%lx", down ? "down" : "up", k->vkCode, k->scanCode,

@@ -55,7 +55,7 @@ DWORD runInChild(const char* testName) {
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   for (HANDLE h : {si.hStdOutput, si.hStdError}) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   PROCESS_INFORMATION pi{};
-  // Wine has refused a start once in a while on a busy machine: tried again, and
+  // Wine has refused a start, rarely and for no reason it told: tried again, and
   // each refusal told, since the child's own result is what a case decides on.
   bool started = false;
   for (int attempt = 0; attempt < 3 && !started; ++attempt) {
